@@ -165,6 +165,8 @@ class MemoryStore final {
     // seconds up to and including it, joined by line feeds; only the last `maxChars` characters.
     std::string contextText(std::int64_t frameID, std::int64_t maxChars, double window);
     // Moments per app bundle identifier in the range, most first; moments without one are left out.
+    // An app is named by the greatest name its moments carry (over all time where the file keeps its
+    // apps' names apart), else by its identifier.
     std::vector<AppCount> appCounts(Time from, Time to);
     // Local days ("%04d-%02d-%02d") that hold moments, newest first.
     std::vector<std::string> days(std::int64_t limit);

@@ -109,14 +109,25 @@ std::string MemoryStore::contextText(std::int64_t frameID, std::int64_t maxChars
 }
 
 std::vector<AppCount> MemoryStore::appCounts(Time from, Time to) {
-    return db_->query("SELECT app_bundle, MAX(app_name), COUNT(*) FROM frames\n"
-                      "WHERE ts >= ? AND ts < ? AND app_bundle IS NOT NULL\n"
-                      "GROUP BY app_bundle ORDER BY COUNT(*) DESC",
-                      {SQLValue::real(from), SQLValue::real(to)}, true, [](const SQLRow& row) {
-                          const auto bundleID = row.text(0);
-                          return AppCount{bundleID.value_or("?"),
-                                          row.text(1).value_or(bundleID.value_or("?")), row.int64(2)};
-                      });
+    // Counted on the covering context index alone, and named from the pairs the triggers keep:
+    // reading every moment's row for its name would read the whole table. Files of older versions,
+    // read before the writer upgraded them, have no pairs yet.
+    const std::string names = hasSearchAids()
+                                  ? "SELECT MAX(NULLIF(a.app_name, '')) FROM frame_apps a "
+                                    "WHERE a.app_bundle = c.app_bundle"
+                                  : "SELECT MAX(NULLIF(f.app_name, '')) FROM frames f "
+                                    "WHERE f.app_bundle = c.app_bundle AND f.ts >= ?1 AND f.ts < ?2";
+    return db_->query(
+        "SELECT c.app_bundle, (" + names +
+            "), c.moments\n"
+            "FROM (SELECT app_bundle, COUNT(*) AS moments FROM frames INDEXED BY idx_frames_context\n"
+            "      WHERE ts >= ?1 AND ts < ?2 AND app_bundle IS NOT NULL GROUP BY app_bundle) c\n"
+            "ORDER BY c.moments DESC",
+        {SQLValue::real(from), SQLValue::real(to)}, true, [](const SQLRow& row) {
+            const auto bundleID = row.text(0);
+            return AppCount{bundleID.value_or("?"), row.text(1).value_or(bundleID.value_or("?")),
+                            row.int64(2)};
+        });
 }
 
 std::vector<std::string> MemoryStore::days(std::int64_t limit) {

@@ -141,10 +141,14 @@ TEST_F(MemoryStoreReading, AppCountsAndTopTitles) {
     add(103, "y.app", "Two", {});
     add(104, std::nullopt, "Three", {}, 1, "Nameless");
     add(105, std::nullopt, std::nullopt, {});
+    add(106, "z.app", std::nullopt, {}, 1, "");
+    add(107, "z.app", std::nullopt, {});
     add(200, "x.app", "One", {}, 1, "X");
 
-    EXPECT_EQ(store->appCounts(100, 200),
-              (std::vector<ostrel::AppCount>{{"x.app", "X", 3}, {"y.app", "y.app", 1}}));
+    // An app whose moments carry no name, or an empty one, is named by its bundle identifier.
+    const std::vector<ostrel::AppCount> counts{
+        {"x.app", "X", 3}, {"z.app", "z.app", 2}, {"y.app", "y.app", 1}};
+    EXPECT_EQ(store->appCounts(100, 200), counts);
     const auto titles = store->topTitles(100, 200, 40);
     ASSERT_EQ(titles.size(), 3u) << "null and empty titles are left out";
     EXPECT_EQ(titles[0], (ostrel::MemoryStore::TitleCount{"X", "One", 2}));
@@ -152,6 +156,10 @@ TEST_F(MemoryStoreReading, AppCountsAndTopTitles) {
                                                                 {titles[2].appLabel, titles[2].title}};
     EXPECT_EQ(rest, (std::set<std::pair<std::string, std::string>>{{"y.app", "Two"}, {"Nameless", "Three"}}));
     EXPECT_EQ(store->topTitles(100, 200, 1).size(), 1u);
+
+    // A file of an older version, before the writer upgraded it, counts the same.
+    store->db().execute("DROP TABLE frame_apps; DROP TABLE frame_time_blocks;");
+    EXPECT_EQ(store->appCounts(100, 200), counts);
 }
 
 TEST_F(MemoryStoreReading, DaysAreLocalDatesNewestFirst) {
