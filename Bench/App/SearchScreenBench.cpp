@@ -1,10 +1,11 @@
 // From the last keystroke in the search screen's field to its rows shown, on the synthetic memory of
 // Support/SyntheticMemory.h: the key reaches the field, the model waits out the 0.14 s typing pause,
-// the search runs on the hub, and the screen fills its list and repaints. The key is pressed as the
-// user comes back to the screen and goes on typing: the screen has just come into view, so its app
-// list is being read, and the statistics refresh the application makes every minute and after each
-// batch of the OCR backlog is asked for with the key. The store's own search of the same words, on a
-// connection of its own, is measured beside it.
+// the search runs on the hub, and the screen fills its list and repaints; the clock stops when the
+// window's repaint that drew the rows has ended. The key is pressed as the user comes back to the
+// screen and goes on typing: the screen has just come into view, so its app list is being read, and
+// the statistics refresh the application makes every minute and after each batch of the OCR backlog
+// is asked for with the key. The store's own search of the same words, on a connection of its own,
+// is measured beside it.
 //
 //   VESPERLINE_BENCH_MOMENTS  number of moments (default 1000000)
 //   VESPERLINE_BENCH_DATA     the data folder holding the store, built once and reused
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -82,29 +84,58 @@ void waitUntil(const std::function<bool()>& done) {
     }
 }
 
-// Notes the first paint inside `widget` once `after` holds: the moment the rows reach the screen
-// through the event loop, as they do in the application.
+// The application, telling whoever listens when an event it delivered has been handled.
+class WatchedApplication final : public QApplication {
+  public:
+    using QApplication::QApplication;
+
+    std::function<void(QObject* receiver, QEvent::Type type)> handled;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        const bool result = QApplication::notify(receiver, event);
+        if (handled) {
+            handled(receiver, type);
+        }
+        return result;
+    }
+};
+
+// Notes when the rows reach the screen through the event loop, as they do in the application: the
+// end of the window's repaint that first paints inside `widget` once `after` holds, when the
+// window's picture is handed to the screen.
 class PaintWatch final : public QObject {
   public:
     PaintWatch(QWidget& widget, std::function<bool()> after) : widget_(widget), after_(std::move(after)) {
         qApp->installEventFilter(this);
+        application().handled = [this](QObject* receiver, QEvent::Type type) {
+            if (paintedInside_ && !shown && type == QEvent::UpdateRequest && receiver == widget_.window()) {
+                shown = std::chrono::steady_clock::now();
+            }
+        };
     }
-    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    ~PaintWatch() override {
+        application().handled = {};
+        qApp->removeEventFilter(this);
+    }
 
-    bool seen = false;
+    std::optional<std::chrono::steady_clock::time_point> shown;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
             widget_.isAncestorOf(static_cast<QWidget*>(watched)) && after_()) {
-            seen = true;
+            paintedInside_ = true;
         }
         return false;
     }
 
   private:
+    static WatchedApplication& application() { return *static_cast<WatchedApplication*>(qApp); }
+
     QWidget& widget_;
     std::function<bool()> after_;
+    bool paintedInside_ = false;
 };
 
 // The screen over the synthetic store, shown at a usual window size, with the clock at the store's
@@ -155,8 +186,8 @@ struct ShownScreen {
         screen.show();
     }
     // Presses the last letter, with the application's statistics refresh asked for at once; returns
-    // once the rows of the whole word are painted.
-    void typeLast(const std::string& word) {
+    // when the rows of the whole word were shown.
+    std::chrono::steady_clock::time_point typeLast(const std::string& word) {
         const QString letter = QString::fromStdString(word.substr(word.size() - 1));
         const QString text = QString::fromStdString(word);
         bool shownRows = false;
@@ -167,8 +198,9 @@ struct ShownScreen {
         QApplication::sendEvent(field, &press);
         refreshStatistics();
         PaintWatch painted(*list, [&] { return shownRows; });
-        waitUntil([&] { return painted.seen; });
+        waitUntil([&] { return painted.shown.has_value(); });
         QObject::disconnect(shown);
+        return *painted.shown;
     }
 
     // What the application model reads for its figures (today's statistics, the storage, the OCR
@@ -204,9 +236,7 @@ void keystrokeToRows(benchmark::State& state, std::vector<std::string> words) {
         const std::string& word = words[next++ % words.size()];
         shown.typeAllButLast(word);
         const auto start = std::chrono::steady_clock::now();
-        shown.typeLast(word);
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed = std::chrono::duration<double>(shown.typeLast(word) - start).count();
         state.SetIterationTime(elapsed);
         millis.push_back(elapsed * 1000);
         searchMillis.push_back((elapsed - SearchModel::debounceSeconds) * 1000);
@@ -249,7 +279,7 @@ void storeSearch(benchmark::State& state, std::vector<std::string> words) {
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     prepareSyntheticStore(dataFolder() / ostrel::OstrelPaths::databaseFileName, momentCount());
-    QApplication application(argc, argv);
+    WatchedApplication application(argc, argv);
 
     // Rare words turn up in a few hundred moments of a million, common ones in most.
     const Corpus& c = corpus();

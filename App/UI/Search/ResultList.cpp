@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
@@ -18,6 +19,10 @@ namespace vesperline {
 namespace {
 
 constexpr int sidePadding = 10;
+
+// Posted at the priority of the window's repaint, after it, so the rows below the view are filled
+// once the rows in view are on the screen.
+const QEvent::Type fillRest = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 } // namespace
 
@@ -56,7 +61,10 @@ void ResultList::setHeader(const QString& header) {
 }
 
 void ResultList::setHits(const std::vector<ostrel::SearchHit>& hits, std::optional<std::int64_t> selected) {
-    while (rows_.size() < hits.size()) {
+    hits_ = hits;
+    shown_ = static_cast<int>(hits_.size());
+    selected_ = selected;
+    while (rows_.size() < hits_.size()) {
         auto* row = new ResultRow(services_, content_);
         row->setObjectName("resultRow");
         row->setThumbnailWanted(false); // until the layout has placed it
@@ -64,25 +72,53 @@ void ResultList::setHits(const std::vector<ostrel::SearchHit>& hits, std::option
         column_->insertWidget(static_cast<int>(rows_.size()) + 1, row);
         rows_.push_back(row);
     }
-    shown_ = static_cast<int>(hits.size());
-    for (std::size_t index = 0; index < rows_.size(); ++index) {
-        ResultRow* row = rows_[index];
-        if (index < hits.size()) {
-            row->setHit(hits[index]);
+    // Rows below the view are left for later only while more hits follow them: were rows in view
+    // hidden before those below them, the list would show a gap for a moment.
+    const auto beforePaint = static_cast<std::size_t>(rowsBeforePaint());
+    if (!isVisible() || hits_.size() <= beforePaint) {
+        fillRows(0, rows_.size());
+        return;
+    }
+    fillRows(0, beforePaint);
+    if (!fillPosted_) {
+        fillPosted_ = true;
+        QCoreApplication::postEvent(this, new QEvent(fillRest), Qt::LowEventPriority);
+    }
+}
+
+int ResultList::rowsBeforePaint() const {
+    constexpr int shortestPitch = ResultRow::thumbnailSize.height() + 2 * ResultRow::padding + rowSpacing;
+    const int viewBottom = verticalScrollBar()->value() + viewport()->height();
+    return std::max(viewBottom / shortestPitch + 1, selectedIndex() + 1);
+}
+
+void ResultList::fillRows(std::size_t from, std::size_t to) {
+    for (filled_ = from; filled_ < to; ++filled_) {
+        ResultRow* row = rows_[filled_];
+        if (filled_ < hits_.size()) {
+            row->setHit(hits_[filled_]);
+            row->setSelected(selected_ && hits_[filled_].frame.id == *selected_);
             row->show();
         } else {
             row->hide();
         }
     }
-    selected_.reset();
-    setSelected(selected);
+}
+
+bool ResultList::event(QEvent* event) {
+    if (event->type() == fillRest) {
+        fillPosted_ = false;
+        fillRows(filled_, rows_.size());
+        updateThumbnails();
+        return true;
+    }
+    return QScrollArea::event(event);
 }
 
 void ResultList::setSelected(std::optional<std::int64_t> frameID) {
     selected_ = frameID;
-    for (int index = 0; index < shown_; ++index) {
-        ResultRow* row = rows_[static_cast<std::size_t>(index)];
-        row->setSelected(frameID && row->hit().frame.id == *frameID);
+    for (std::size_t index = 0; index < std::min(filled_, hits_.size()); ++index) {
+        rows_[index]->setSelected(frameID && hits_[index].frame.id == *frameID);
     }
 }
 
@@ -117,17 +153,14 @@ int ResultList::selectedIndex() const {
     if (!selected_) {
         return -1;
     }
-    for (int index = 0; index < shown_; ++index) {
-        if (row(index)->hit().frame.id == *selected_) {
-            return index;
-        }
-    }
-    return -1;
+    const auto found = std::find_if(hits_.begin(), hits_.end(),
+                                    [&](const ostrel::SearchHit& hit) { return hit.frame.id == *selected_; });
+    return found == hits_.end() ? -1 : static_cast<int>(found - hits_.begin());
 }
 
 void ResultList::requestIndex(int index) {
     if (shown_ > 0) {
-        emit selectionRequested(row(std::clamp(index, 0, shown_ - 1))->hit().frame.id);
+        emit selectionRequested(hits_[static_cast<std::size_t>(std::clamp(index, 0, shown_ - 1))].frame.id);
     }
 }
 
@@ -195,8 +228,9 @@ void ResultList::updateThumbnails() {
     // The part of the content in view, and a row's height either side.
     const int margin = ResultRow::thumbnailSize.height() + 2 * ResultRow::padding;
     const QRect inView = QRect(-content_->pos(), viewport()->size()).adjusted(0, -margin, 0, margin);
-    for (int index = 0; index < shown_; ++index) {
-        ResultRow* row = rows_[static_cast<std::size_t>(index)];
+    // Rows still waiting for their hit keep what they had: their picture is about to change.
+    for (std::size_t index = 0; index < std::min(filled_, hits_.size()); ++index) {
+        ResultRow* row = rows_[index];
         row->setThumbnailWanted(row->geometry().intersects(inView));
     }
 }

@@ -12,6 +12,9 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <vector>
+
 using namespace vesperline;
 
 namespace {
@@ -170,6 +173,59 @@ TEST_F(ResultRowTest, OnlyRowsInViewLoadTheirThumbnails) {
     list.revealSelected();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return list.row(0)->visibleRegion().boundingRect() == list.row(0)->rect(); }));
+}
+
+TEST_F(ResultRowTest, NewResultsShowInEveryRowFromTheirFirstPicture) {
+    ResultList list(services());
+    list.resize(380, 400);
+    list.setHits(hits(60), 1);
+    list.show();
+    QApplication::processEvents();
+    list.verticalScrollBar()->setValue(500); // the rows in view start some way down
+    QApplication::processEvents();
+
+    const auto renumbered = [&](int count, std::int64_t offset) {
+        std::vector<ostrel::SearchHit> result = hits(count);
+        for (ostrel::SearchHit& each : result) {
+            each.frame.id += offset;
+        }
+        return result;
+    };
+    list.setHits(renumbered(60, 100), 108);
+    QSignalSpy selections(&list, &ResultList::selectionRequested);
+    // The keys go through the new results before anything else has happened.
+    QTest::keyClick(&list, Qt::Key_End);
+    QTest::keyClick(&list, Qt::Key_Down);
+    ASSERT_EQ(selections.size(), 2);
+    EXPECT_EQ(selections[0][0].toLongLong(), 160);
+    EXPECT_EQ(selections[1][0].toLongLong(), 109);
+    list.setSelected(158);
+
+    // Once laid out, before anything is painted, every row in view shows a new result.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect inView(-list.widget()->pos(), list.viewport()->size());
+    int rowsInView = 0;
+    for (int index = 0; index < list.rowCount(); ++index) {
+        const ResultRow* row = list.row(index);
+        if (row->isVisible() && row->geometry().intersects(inView)) {
+            ++rowsInView;
+            EXPECT_EQ(row->hit().frame.id, 101 + index) << "a row in view shows an old result";
+        }
+    }
+    EXPECT_GE(rowsInView, 4);
+
+    QApplication::processEvents();
+    ASSERT_EQ(list.rowCount(), 60);
+    for (int index = 0; index < list.rowCount(); ++index) {
+        EXPECT_EQ(list.row(index)->hit().frame.id, 101 + index);
+        EXPECT_EQ(list.row(index)->selected(), index == 57) << index;
+    }
+
+    // A shorter page hides the rows past it at once: none is left in view below a gap.
+    list.setHits(renumbered(3, 200), std::nullopt);
+    for (int index = 0; index < 60; ++index) {
+        EXPECT_EQ(list.row(index)->isHidden(), index >= 3) << index;
+    }
 }
 
 TEST_F(ResultRowTest, Pictures) {
