@@ -93,15 +93,17 @@ int ResultList::rowsBeforePaint() const {
 }
 
 void ResultList::fillRows(std::size_t from, std::size_t to) {
-    for (filled_ = from; filled_ < to; ++filled_) {
-        ResultRow* row = rows_[filled_];
-        if (filled_ < hits_.size()) {
-            row->setHit(hits_[filled_]);
-            row->setSelected(selected_ && hits_[filled_].frame.id == *selected_);
-            row->show();
-        } else {
-            row->hide();
+    filled_ = from;
+    while (filled_ < to) {
+        const std::size_t index = filled_++;
+        ResultRow* row = rows_[index];
+        if (index < hits_.size()) {
+            row->setHit(hits_[index]);
+            row->setSelected(selected_ && hits_[index].frame.id == *selected_);
         }
+        // Counted as filled first: showing a row that was hidden reports its place at once, and
+        // whether its thumbnail is wanted follows from that place.
+        row->setVisible(index < hits_.size());
     }
 }
 

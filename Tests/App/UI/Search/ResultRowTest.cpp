@@ -175,6 +175,19 @@ TEST_F(ResultRowTest, OnlyRowsInViewLoadTheirThumbnails) {
         QTest::qWaitFor([&] { return list.row(0)->visibleRegion().boundingRect() == list.row(0)->rect(); }));
 }
 
+TEST_F(ResultRowTest, RowsAddedWhileTheListShowsLoadTheirThumbnails) {
+    ResultList list(services());
+    list.resize(380, 400);
+    list.setHits(hits(1), 1);
+    list.show();
+    QApplication::processEvents();
+    list.setHits(hits(3), 1);
+    const auto requested = [&](std::int64_t frameID) {
+        return std::count(thumbnailRequests.begin(), thumbnailRequests.end(), frameID) == 1;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requested(2) && requested(3); }));
+}
+
 TEST_F(ResultRowTest, NewResultsShowInEveryRowFromTheirFirstPicture) {
     ResultList list(services());
     list.resize(380, 400);
