@@ -57,6 +57,15 @@ class ResultRowTest : public SearchFixture {
         return result;
     }
 
+    // Gives `list` a results pane's width and `height`, `count` hits with `selected` chosen, and
+    // shows it.
+    void show(ResultList& list, int height, int count, std::optional<std::int64_t> selected) {
+        list.resize(380, height);
+        list.setHits(hits(count), selected);
+        list.show();
+        QApplication::processEvents();
+    }
+
     platform::FakeInstalledApplications applications;
     const Format format{"en_US", "Europe/Istanbul"};
 };
@@ -120,10 +129,7 @@ TEST_F(ResultRowTest, SelectingARowMovesNothingInIt) {
 
 TEST_F(ResultRowTest, TheListReportsClicksAndKeysAndShowsTheSelectionItIsGiven) {
     ResultList list(services());
-    list.resize(380, 500);
-    list.setHits(hits(5), 2);
-    list.show();
-    QApplication::processEvents();
+    show(list, 500, 5, 2);
     EXPECT_TRUE(list.row(1)->selected());
     EXPECT_FALSE(list.row(0)->selected());
 
@@ -177,10 +183,7 @@ TEST_F(ResultRowTest, OnlyRowsInViewLoadTheirThumbnails) {
 
 TEST_F(ResultRowTest, RowsAddedWhileTheListShowsLoadTheirThumbnails) {
     ResultList list(services());
-    list.resize(380, 400);
-    list.setHits(hits(1), 1);
-    list.show();
-    QApplication::processEvents();
+    show(list, 400, 1, 1);
     list.setHits(hits(3), 1);
     const auto requested = [&](std::int64_t frameID) {
         return std::count(thumbnailRequests.begin(), thumbnailRequests.end(), frameID) == 1;
@@ -190,10 +193,7 @@ TEST_F(ResultRowTest, RowsAddedWhileTheListShowsLoadTheirThumbnails) {
 
 TEST_F(ResultRowTest, NewResultsShowInEveryRowFromTheirFirstPicture) {
     ResultList list(services());
-    list.resize(380, 400);
-    list.setHits(hits(60), 1);
-    list.show();
-    QApplication::processEvents();
+    show(list, 400, 60, 1);
     list.verticalScrollBar()->setValue(500); // the rows in view start some way down
     QApplication::processEvents();
 
