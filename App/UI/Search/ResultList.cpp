@@ -119,6 +119,11 @@ bool ResultList::event(QEvent* event) {
 
 void ResultList::setSelected(std::optional<std::int64_t> frameID) {
     selected_ = frameID;
+    // The selected row may be revealed before the rest are filled: it shows its hit by then.
+    const auto throughSelected = static_cast<std::size_t>(selectedIndex() + 1);
+    if (throughSelected > filled_) {
+        fillRows(filled_, throughSelected);
+    }
     for (std::size_t index = 0; index < std::min(filled_, hits_.size()); ++index) {
         rows_[index]->setSelected(frameID && hits_[index].frame.id == *frameID);
     }

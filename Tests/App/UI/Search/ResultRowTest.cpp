@@ -213,6 +213,9 @@ TEST_F(ResultRowTest, NewResultsShowInEveryRowFromTheirFirstPicture) {
     EXPECT_EQ(selections[0][0].toLongLong(), 160);
     EXPECT_EQ(selections[1][0].toLongLong(), 109);
     list.setSelected(158);
+    // The selected row shows its result at once, so that it can be revealed.
+    EXPECT_EQ(list.row(57)->hit().frame.id, 158);
+    EXPECT_TRUE(list.row(57)->selected());
 
     // Once laid out, before anything is painted, every row in view shows a new result.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
