@@ -59,6 +59,18 @@ void Recorder::post(const std::shared_ptr<Handle>& handle, std::function<void(Re
     }
 }
 
+void Recorder::postAfterStreamWork(const std::shared_ptr<Handle>& handle,
+                                   std::function<void(Recorder&)> block) {
+    std::lock_guard lock(handle->mutex);
+    if (Recorder* recorder = handle->recorder) {
+        recorder->streams_.async([weak = std::weak_ptr<Handle>(handle), block = std::move(block)]() mutable {
+            if (const auto live = weak.lock()) {
+                post(live, std::move(block));
+            }
+        });
+    }
+}
+
 template <typename Value> void Recorder::postEvent(std::function<void(const Value&)> callback, Value value) {
     MainThread::post(mainContext_.get(), [callback = std::move(callback), value = std::move(value)] {
         if (callback) {

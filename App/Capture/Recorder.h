@@ -183,6 +183,10 @@ class Recorder final {
     void tick();
     // Runs `block` on the recorder queue unless the recorder is gone.
     static void post(const std::shared_ptr<Handle>& handle, std::function<void(Recorder&)> block);
+    // The same once the streams queue has done what it is doing now: a stream that stops while its
+    // start is being reported is handled after that report.
+    static void postAfterStreamWork(const std::shared_ptr<Handle>& handle,
+                                    std::function<void(Recorder&)> block);
     template <typename Value> void postEvent(std::function<void(const Value&)> callback, Value value);
     void postEvent(std::function<void()> callback);
 

@@ -147,9 +147,10 @@ void Recorder::streamWork(std::vector<std::shared_ptr<DisplayCapturer>> stopping
             capturer->setOnStop([handle = std::weak_ptr<Handle>(handle_)](
                                     DisplayCapturer& stopped, const platform::DisplayStreamError& error) {
                 if (const auto live = handle.lock()) {
-                    post(live, [capturer = stopped.shared_from_this(), error](Recorder& recorder) {
-                        recorder.streamStopped(capturer, error);
-                    });
+                    postAfterStreamWork(live,
+                                        [capturer = stopped.shared_from_this(), error](Recorder& recorder) {
+                                            recorder.streamStopped(capturer, error);
+                                        });
                 }
             });
             // X11 sizes displays in pixels: one pixel per point.
