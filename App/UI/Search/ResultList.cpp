@@ -62,7 +62,6 @@ void ResultList::setHeader(const QString& header) {
 
 void ResultList::setHits(const std::vector<ostrel::SearchHit>& hits, std::optional<std::int64_t> selected) {
     hits_ = hits;
-    shown_ = static_cast<int>(hits_.size());
     selected_ = selected;
     while (rows_.size() < hits_.size()) {
         auto* row = new ResultRow(services_, content_);
@@ -166,8 +165,9 @@ int ResultList::selectedIndex() const {
 }
 
 void ResultList::requestIndex(int index) {
-    if (shown_ > 0) {
-        emit selectionRequested(hits_[static_cast<std::size_t>(std::clamp(index, 0, shown_ - 1))].frame.id);
+    if (!hits_.empty()) {
+        emit selectionRequested(
+            hits_[static_cast<std::size_t>(std::clamp(index, 0, rowCount() - 1))].frame.id);
     }
 }
 
@@ -217,7 +217,7 @@ void ResultList::keyPressEvent(QKeyEvent* event) {
         requestIndex(0);
         break;
     case Qt::Key_End:
-        requestIndex(shown_ - 1);
+        requestIndex(rowCount() - 1);
         break;
     default:
         QScrollArea::keyPressEvent(event);

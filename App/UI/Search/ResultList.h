@@ -40,7 +40,7 @@ class ResultList final : public QScrollArea {
     static constexpr int centringMilliseconds = 150;
     void revealSelected(Reveal reveal = Reveal::nearest);
 
-    int rowCount() const { return shown_; }
+    int rowCount() const { return static_cast<int>(hits_.size()); }
     // Rows below the view show their new hit only once the list has been painted with new hits.
     ResultRow* row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
 
@@ -72,7 +72,6 @@ class ResultList final : public QScrollArea {
     QPropertyAnimation* centring_;
     std::vector<ResultRow*> rows_;
     std::vector<ostrel::SearchHit> hits_;
-    int shown_ = 0;
     // Rows before this one show hits_; the rest are filled by a posted event.
     std::size_t filled_ = 0;
     bool fillPosted_ = false;
