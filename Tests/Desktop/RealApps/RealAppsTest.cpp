@@ -220,11 +220,15 @@ class RealAppsTest : public ::testing::Test {
         return window;
     }
     std::int64_t terminalMoment(const std::string& typed) {
+        const double raised = now();
         bringToFront(terminal);
+        // The first picture after the terminal came to the front hides the window it covers whole, the
+        // terminal with it, until the stacking has stood for a picture; the moment kept as the terminal
+        // comes to the front may be that one. The user types once it was kept (or a few seconds went
+        // by), and goes on typing until a moment of the terminal is kept from then on.
+        waitUntil([&] { return momentOf("Plain Terminal", raised) != 0; }, 5);
         const double since = now();
         std::int64_t moment = 0;
-        // The first picture after the terminal came to the front hides the window it covers whole, the
-        // terminal with it, until the stacking has stood for a frame: the user goes on typing.
         for (int attempt = 0; attempt < 4 && moment == 0; ++attempt) {
             // Typed as keys, through the keyboard focus: xterm ignores keys sent to a window directly.
             runTool("xdotool", {"type", QString::fromStdString(typed + "\n")});
@@ -282,13 +286,35 @@ TEST_F(RealAppsTest, KeepsWhatTheUserMayKeepAndNothingElse) {
         [&] {
             return count(
                        "SELECT COUNT(*) FROM frames f JOIN frame_text t ON t.frame_id = f.id WHERE f.url = ? "
-                       "AND f.text_source & 1 AND t.body LIKE '%HUMMINGBIRD crosses the harbour%'",
+                       "AND t.body LIKE '%HUMMINGBIRD crosses the harbour%'",
                        {ostrel::SQLValue::text(allowedAddress)}) > 0;
         },
         60))
-        << "the page's moment, with its address and its paragraph as accessibility text; kept:\n"
+        << "the page's moment, with its address and its paragraph; kept:\n"
         << momentsOf("firefox-esr");
     EXPECT_GT(found("site:127.0.0.1 hummingbird"), 0u);
+    // Its paragraphs as accessibility text, read as a moment reads the window in front, within a
+    // moment's budgets. A browser names a page before its tree holds the page's text, so the first
+    // moment of a page may take its text from the picture instead: the read is tried until the tree
+    // holds the page.
+    const auto firefoxPid = static_cast<std::int32_t>(
+        runTool("xdotool", {"getwindowpid", QString::number(harbour)}).trimmed().toInt());
+    std::string pageText;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const WindowSnapshot shown = inspector.snapshot(firefoxPid);
+            pageText =
+                shown.element
+                    ? inspector
+                          .readText(*shown.element, shown.frame, WindowInspector::readTextMaxNodes,
+                                    WindowInspector::readTextMaxCharacters, WindowInspector::readTextSeconds)
+                          .text
+                    : "(no window in front)";
+            return pageText.find("HUMMINGBIRD crosses the harbour") != std::string::npos;
+        },
+        30))
+        << "Firefox's page read through accessibility; last read:\n"
+        << pageText;
 
     // A site excluded by its host, in front: not kept; the status says why.
     programs.firefox(QString::fromStdString(excludedServer.url()) + "/ledger.html");
