@@ -56,6 +56,11 @@ class Accessibility {
     // Whether the node is shown on screen now; a browser keeps the pages of its other tabs in its tree,
     // in the same place as the page shown.
     virtual std::optional<bool> isShowing(const AccessibleElement& element) = 0;
+    // Whether the node is a window its toolkit marks as the one the user works in.
+    virtual std::optional<bool> isActive(const AccessibleElement& element) = 0;
+    // The node's parent; absent for an application's root and for a node that cannot be read. A part
+    // that a toolkit shows from another process (a browser's page) leads on into the window showing it.
+    virtual std::optional<AccessibleElement> parent(const AccessibleElement& element) = 0;
     // The process of the application the node belongs to, as the accessibility bus knows it.
     virtual std::optional<std::int32_t> processID(const AccessibleElement& element) = 0;
 };

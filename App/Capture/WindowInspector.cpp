@@ -83,9 +83,35 @@ bool WindowInspector::isSecureInputFocused(std::int32_t frontmostPid) {
     if (!owner || *owner == frontmostPid) {
         return true; // an owner that cannot be told is taken to be in front
     }
+    // The field may belong to a part of a window that another process draws (a browser's page, whose
+    // tree may even reach the bus through a proxy): the window holding the field decides.
+    if (const auto window = enclosingWindow(*focused)) {
+        if (accessibility_.isActive(*window) != false) {
+            return true;
+        }
+        const std::optional<std::int32_t> windowOwner = accessibility_.processID(*window);
+        return !windowOwner || *windowOwner == frontmostPid;
+    }
     // A sandbox may show its application to accessibility under another process than its windows:
     // an active window of the field's own application counts as in front too.
     return accessibility_.focusedWindow(*owner).has_value();
+}
+
+std::optional<AccessibleElement> WindowInspector::enclosingWindow(const AccessibleElement& element) {
+    // Deeper than any toolkit nests a field; a longer chain is a loop in a broken tree.
+    constexpr int maxDepth = 64;
+    AccessibleElement current = element;
+    for (int depth = 0; depth < maxDepth; ++depth) {
+        const auto parent = accessibility_.parent(current);
+        if (!parent) {
+            return std::nullopt;
+        }
+        if (accessibility_.role(*parent) == AccessibleRole::application) {
+            return current;
+        }
+        current = *parent;
+    }
+    return std::nullopt;
 }
 
 } // namespace vesperline

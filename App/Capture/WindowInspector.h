@@ -72,6 +72,10 @@ class WindowInspector {
                   int maxNodes, int maxCharacters, double seconds);
 
   private:
+    // The window (a child of its application's root) that holds the node, across the processes a
+    // toolkit joins into one tree; absent when the way up cannot be read.
+    std::optional<platform::AccessibleElement> enclosingWindow(const platform::AccessibleElement& element);
+
     platform::Accessibility& accessibility_;
     platform::WindowServer& windowServer_;
     const ostrel::Clock& clock_;

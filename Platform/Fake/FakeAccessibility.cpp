@@ -18,6 +18,7 @@ template <typename Map> std::optional<AccessibleElement> lookup(const Map& map, 
 AccessibleElement FakeAccessibility::add(FakeAccessibleNode node,
                                          const std::optional<AccessibleElement>& parent) {
     const AccessibleElement element{fakeBus, "/" + std::to_string(nodes_.size())};
+    node.parent = parent;
     nodes_.push_back(std::move(node));
     if (parent) {
         at(*parent).children.push_back(element);
@@ -121,6 +122,14 @@ std::optional<std::string> FakeAccessibility::documentAddress(const AccessibleEl
 
 std::optional<bool> FakeAccessibility::isShowing(const AccessibleElement& element) {
     return field(element, &FakeAccessibleNode::showing);
+}
+
+std::optional<bool> FakeAccessibility::isActive(const AccessibleElement& element) {
+    return field(element, &FakeAccessibleNode::active);
+}
+
+std::optional<AccessibleElement> FakeAccessibility::parent(const AccessibleElement& element) {
+    return field(element, &FakeAccessibleNode::parent);
 }
 
 std::optional<std::int32_t> FakeAccessibility::processID(const AccessibleElement& element) {

@@ -22,6 +22,9 @@ struct FakeAccessibleNode {
     std::optional<std::string> value;
     std::optional<std::string> document;
     std::optional<bool> showing = true;
+    std::optional<bool> active = false;
+    // Set by `add` from the node it was added under.
+    std::optional<AccessibleElement> parent;
     // The process of the node's application.
     std::optional<std::int32_t> pid;
     std::optional<long long> characterCount;
@@ -76,6 +79,8 @@ class FakeAccessibility final : public Accessibility {
     std::optional<std::string> stringForRange(const AccessibleElement& element, TextRange range) override;
     std::optional<std::string> documentAddress(const AccessibleElement& element) override;
     std::optional<bool> isShowing(const AccessibleElement& element) override;
+    std::optional<bool> isActive(const AccessibleElement& element) override;
+    std::optional<AccessibleElement> parent(const AccessibleElement& element) override;
     std::optional<std::int32_t> processID(const AccessibleElement& element) override;
 
   private:

@@ -20,6 +20,8 @@ namespace {
 
 const QString registryBus = QStringLiteral("org.a11y.atspi.Registry");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+// The reference AT-SPI gives for "no node", e.g. as the parent of the desktop's root.
+const QString nullPath = QStringLiteral("/org/a11y/atspi/null");
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString componentInterface = QStringLiteral("org.a11y.atspi.Component");
 const QString textInterface = QStringLiteral("org.a11y.atspi.Text");
@@ -627,13 +629,39 @@ std::optional<std::string> AtspiAccessibility::documentAddress(const AccessibleE
     return std::nullopt;
 }
 
-std::optional<bool> AtspiAccessibility::isShowing(const AccessibleElement& element) {
+std::optional<bool> AtspiAccessibility::hasState(const AccessibleElement& element, int state) {
     auto call = send(bus(), element, accessibleInterface, QStringLiteral("GetState"));
     const auto bits = statesOf(call);
     if (!bits) {
         return std::nullopt;
     }
-    return (*bits >> ATSPI_STATE_SHOWING & 1) != 0;
+    return (*bits >> state & 1) != 0;
+}
+
+std::optional<bool> AtspiAccessibility::isShowing(const AccessibleElement& element) {
+    return hasState(element, ATSPI_STATE_SHOWING);
+}
+
+std::optional<bool> AtspiAccessibility::isActive(const AccessibleElement& element) {
+    return hasState(element, ATSPI_STATE_ACTIVE);
+}
+
+std::optional<AccessibleElement> AtspiAccessibility::parent(const AccessibleElement& element) {
+    auto call = sendGet(bus(), element, accessibleInterface, QStringLiteral("Parent"));
+    const auto structured = structuredReply(call, QLatin1String("(so)"));
+    if (!structured) {
+        return std::nullopt;
+    }
+    const QDBusArgument& argument = *structured;
+    QString busName;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> busName >> path;
+    argument.endStructure();
+    if (path.path().isEmpty() || path.path() == nullPath) {
+        return std::nullopt;
+    }
+    return AccessibleElement{busName.isEmpty() ? element.bus : toStd(busName), toStd(path.path())};
 }
 
 std::optional<std::int32_t> AtspiAccessibility::processID(const AccessibleElement& element) {

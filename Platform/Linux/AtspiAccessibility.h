@@ -58,6 +58,8 @@ class AtspiAccessibility final : public QObject, public Accessibility {
     std::optional<std::string> stringForRange(const AccessibleElement& element, TextRange range) override;
     std::optional<std::string> documentAddress(const AccessibleElement& element) override;
     std::optional<bool> isShowing(const AccessibleElement& element) override;
+    std::optional<bool> isActive(const AccessibleElement& element) override;
+    std::optional<AccessibleElement> parent(const AccessibleElement& element) override;
     std::optional<std::int32_t> processID(const AccessibleElement& element) override;
 
   private slots:
@@ -78,6 +80,8 @@ class AtspiAccessibility final : public QObject, public Accessibility {
     std::optional<AccessibleElement> application(std::int32_t pid);
     // The first of the application's windows whose state has `state` set.
     std::optional<AccessibleElement> windowWithState(std::int32_t pid, int state);
+    // Whether the node's state has `state` set.
+    std::optional<bool> hasState(const AccessibleElement& element, int state);
 
     mutable std::mutex mutex_;
     QDBusConnection bus_; // guarded by `mutex_`: set once, when the bus is found
