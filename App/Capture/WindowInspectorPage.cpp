@@ -20,9 +20,6 @@ constexpr std::string_view wholeLabelMarker = "private";
 constexpr std::array<std::string_view, 11> privateMarkers = {
     "incognito",     "inprivate",   "private browsing", "private window", "gizli",       "gizli pencere",
     "gizli gezinti", "ozel tarama", "ozel dolasma",     "ozel dolasim",   "ozel pencere"};
-// Words in the label of a browser's address field, folded.
-constexpr std::array<std::string_view, 5> addressFieldWords = {"address", "adres", "url", "location",
-                                                               "konum"};
 
 constexpr int maxNodes = 1500;
 // Markers deeper than this are not believed; below the other limit nothing is entered.
@@ -44,11 +41,6 @@ bool carriesMarker(std::string_view label) {
                           label[label.size() - marker.size() - 1] == ' ';
         return begins || ends;
     });
-}
-
-bool namesAddressField(std::string_view label) {
-    return std::any_of(addressFieldWords.begin(), addressFieldWords.end(),
-                       [&](std::string_view word) { return label.find(word) != std::string_view::npos; });
 }
 
 std::string labelOf(const platform::AccessibleLabels& labels) {
@@ -86,7 +78,6 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
         return {document, std::nullopt};
     }
     std::optional<std::string> webAreaURL;
-    std::optional<std::string> candidate;
     std::vector<std::pair<AccessibleElement, int>> queue{{window, 0}};
     int failures = 0;
     bool deep = false;
@@ -115,22 +106,15 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
         readBelowWindow = readBelowWindow || depth > 0;
         if (labels->role == AccessibleRole::webArea) {
             // Web content is never entered; its address is the page's when the window has none. The
-            // pages of the other tabs lie in the tree too, where the shown one is.
-            if (!document && !webAreaURL && accessibility_.isShowing(element) != false) {
+            // pages of the other tabs lie in the tree too, where the shown one is: a page that cannot
+            // be told shown is not taken for it.
+            if (!document && !webAreaURL && accessibility_.isShowing(element) == true) {
                 webAreaURL = pageAddress(accessibility_.documentAddress(element));
             }
             continue;
         }
-        const std::string label = labelOf(*labels);
-        if (!label.empty()) {
-            if (depth <= maxMarkerDepth && carriesMarker(label)) {
-                found = true;
-            }
-            const bool addressRole =
-                labels->role == AccessibleRole::textField || labels->role == AccessibleRole::comboBox;
-            if (!candidate && addressRole && namesAddressField(label)) {
-                candidate = nonBlank(accessibility_.value(element));
-            }
+        if (depth <= maxMarkerDepth && carriesMarker(labelOf(*labels))) {
+            found = true;
         }
         if (depth <= maxChildDepth) {
             if (const auto children = accessibility_.children(element)) {
@@ -149,14 +133,8 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
     } else if (failures == 0 && (drained || deep)) {
         page.privateMarker = false;
     }
-    if (document) {
-        page.url = document;
-    } else if (webAreaURL) {
-        page.url = webAreaURL;
-    } else if (candidate) {
-        // Address bars leave the scheme out; none is made up for them.
-        page.url = candidate->find("://") != std::string::npos ? pageAddress(candidate) : candidate;
-    }
+    // Only the document shown gives the address: an address bar holds what is being typed too.
+    page.url = document ? document : webAreaURL;
     return page;
 }
 

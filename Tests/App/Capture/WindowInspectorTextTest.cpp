@@ -77,6 +77,9 @@ TEST_F(WindowInspectorTextTest, AWebPageGivesItsParagraphsAndOnlyTheShownTabsPag
     FakeAccessibleNode otherTab{AccessibleRole::webArea};
     otherTab.showing = false;
     ax.add(text(AccessibleRole::textBlock, "Text of a tab behind"), ax.add(otherTab, window));
+    // A tab whose state cannot be read (a request that timed out) may be one behind as well.
+    otherTab.showing.reset();
+    ax.add(text(AccessibleRole::textBlock, "Text of a tab unknown"), ax.add(otherTab, window));
 
     EXPECT_EQ(read().text, "Heading of the page\nA paragraph with a  in it.\nlink\nFirst item");
 }
