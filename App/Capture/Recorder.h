@@ -125,6 +125,9 @@ class Recorder final {
     static constexpr double textOnlyContextDelay = 1.5;
     static constexpr double textOnlyIdle = 1.5;
     static constexpr double textOnlyMinimumInterval = 5.0;
+    // How long a browser window that names a new page may go without the page in its accessibility
+    // tree before its moment is kept with recognised text instead.
+    static constexpr double pageTreeWait = 5.0;
 
     Recorder(StoreHub& hub, Services services);
     ~Recorder();
@@ -211,7 +214,7 @@ class Recorder final {
                    SavingIssue issue = SavingIssue::none);
     void setSaving(SavingIssue issue);
     std::vector<std::string> readLines(const std::optional<platform::AccessibleElement>& element,
-                                       const std::optional<ostrel::Rect>& frame, std::string& text);
+                                       const std::optional<ostrel::Rect>& frame, WindowInspector::Text& read);
     BrowserPrivacy& browserPrivacy();
     ostrel::Rect displayBounds(std::uint32_t display) const;
 

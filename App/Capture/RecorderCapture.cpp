@@ -131,13 +131,13 @@ Recorder::WindowCheck Recorder::checkFrontmostWindow(const FrontmostApp& app, co
 }
 
 std::vector<std::string> Recorder::readLines(const std::optional<platform::AccessibleElement>& element,
-                                             const std::optional<ostrel::Rect>& frame, std::string& text) {
-    text = element ? inspector_
-                         .readText(*element, frame, WindowInspector::readTextMaxNodes,
-                                   WindowInspector::readTextMaxCharacters, WindowInspector::readTextSeconds)
-                         .text
-                   : std::string();
-    return ostrel::LineSplitter::lines(text, maxLineCharacters, maxLines);
+                                             const std::optional<ostrel::Rect>& frame,
+                                             WindowInspector::Text& read) {
+    read = element
+               ? inspector_.readText(*element, frame, WindowInspector::readTextMaxNodes,
+                                     WindowInspector::readTextMaxCharacters, WindowInspector::readTextSeconds)
+               : WindowInspector::Text{};
+    return ostrel::LineSplitter::lines(read.text, maxLineCharacters, maxLines);
 }
 
 void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bool isActive,
@@ -199,9 +199,19 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     const std::uint64_t hash = DisplayCapturer::frameHash(picture);
 
     const bool ocrPreferred = category == ostrel::AppCategory::ocrPreferred;
-    std::string text;
-    const std::vector<std::string> lines = readLines(
-        isActive && !(ocrPreferred && policy_.ocrNow) ? window.element : std::nullopt, window.frame, text);
+    const bool readsTree = isActive && !(ocrPreferred && policy_.ocrNow);
+    WindowInspector::Text read;
+    const std::vector<std::string> lines =
+        readLines(readsTree ? window.element : std::nullopt, window.frame, read);
+    // A browser names a new page before its tree holds the page: the page's moment waits for its text,
+    // a while, rather than be kept with recognised text that its later moments would only repeat.
+    if (readsTree && window.element && read.complete && !read.readShownPage &&
+        ostrel::AppCatalog::isBrowser(app.bundleID) && state.contextChangedAt &&
+        now - *state.contextChangedAt < pageTreeWait) {
+        states_[display] = state;
+        return;
+    }
+    const std::string& text = read.text;
     // Remembered even when the frame turns out to repeat the last one.
     std::vector<std::string> newLines = deduper_.filter(lines, context, date);
 
@@ -297,8 +307,8 @@ void Recorder::captureTextOnly(const FrontmostApp& app, const WindowSnapshot& wi
         states_[display] = state;
         return;
     }
-    std::string text;
-    const std::vector<std::string> lines = readLines(window.element, window.frame, text);
+    WindowInspector::Text read;
+    const std::vector<std::string> lines = readLines(window.element, window.frame, read);
     std::vector<std::string> newLines = deduper_.filter(lines, context, date);
     if (sameContext && newLines.empty()) {
         state.lastCaptureAt = now;
@@ -320,7 +330,7 @@ void Recorder::captureTextOnly(const FrontmostApp& app, const WindowSnapshot& wi
     frame.height = static_cast<std::int64_t>(bounds.height);
     frame.imageState = ostrel::ImageState::none;
     frame.ocrState = ostrel::OCRState::notNeeded;
-    frame.textSource = text.empty() ? ostrel::TextSource() : ostrel::TextSource::accessibility();
+    frame.textSource = read.text.empty() ? ostrel::TextSource() : ostrel::TextSource::accessibility();
     frame.lines = std::move(newLines);
     if (window.frame) {
         frame.windowRect = CaptureGeometry::relativeWindowRect(*window.frame, bounds);

@@ -36,6 +36,9 @@ class WindowInspector {
         std::string text;
         int nodesVisited = 0;
         bool complete = true;
+        // A web page shown in the window was read: a browser builds the tree of a page some time
+        // after it names the page.
+        bool readShownPage = false;
 
         bool operator==(const Text&) const = default;
     };

@@ -111,6 +111,7 @@ WindowInspector::Text WindowInspector::readText(const AccessibleElement& window,
             // The pages of a browser's other tabs lie in the tree too, where the shown one is: a page
             // that cannot be told shown is not read.
             enter = depth <= maxChildDepth && accessibility_.isShowing(element) == true;
+            result.readShownPage = result.readShownPage || enter;
             break;
         default:
             enter = !isSkippedRole(node->role) && depth <= maxChildDepth;

@@ -1,5 +1,6 @@
 // The tick and the frame road on fakes: what is kept, what is skipped and why.
 #include "RecorderFixture.h"
+#include "Rules/AppCatalog.h"
 
 #include "Storage/MemoryStore.h"
 #include "Support/FailingWrites.h"
@@ -62,8 +63,12 @@ class RecorderCaptureTest : public RecorderFixture {
         node.title = std::move(title);
         node.frame = Rect{100, 100, 800, 600};
         const AccessibleElement window = accessibility.add(node);
+        // A browser shows its page's text in the page's own node.
+        const AccessibleElement content = ostrel::AppCatalog::isBrowser(bundleID)
+                                              ? accessibility.add({AccessibleRole::webArea}, window)
+                                              : window;
         for (const std::string& text : texts) {
-            addText(window, text);
+            addText(content, text);
         }
         accessibility.focusedWindowByPid[pid] = window;
         frontmost.update(platform::RunningApplication{pid, std::move(bundleID), std::move(name)});
@@ -447,6 +452,40 @@ TEST_F(RecorderCaptureTest, TheFrontmostWindowsPageDecidesWhetherItIsKept) {
             EXPECT_EQ(skips.front(), c.skip) << c.name;
         }
     }
+}
+
+TEST_F(RecorderCaptureTest, ABrowserPageWaitsAWhileForItsTextInTheTree) {
+    // The browser has named the page, but its tree holds only the address bar yet.
+    const auto showNamedPage = [&] {
+        const AccessibleElement window = show(editorPID, "firefox", "Firefox", "Harbour news", {});
+        accessibility.at(window).children.clear();
+        addText(window, "harbour.example/news");
+        return window;
+    };
+    AccessibleElement window = showNamedPage();
+    deliver(picture());
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(1);
+        tick();
+    }
+    EXPECT_TRUE(saved.empty()) << "kept before the page was in the tree";
+    FakeAccessibleNode page{AccessibleRole::webArea};
+    page.document = "https://harbour.example/news";
+    addText(accessibility.add(page, window), "Ferries run late on Sunday");
+    ASSERT_TRUE(tickUntilSaved(1));
+    EXPECT_TRUE(stored(0).textSource.contains(TextSource::accessibility()));
+    EXPECT_NE(textOf(0).find("Ferries run late on Sunday"), std::string::npos);
+
+    // A page whose tree never comes is kept all the same, a few seconds late.
+    TearDown();
+    saved.clear();
+    SetUp();
+    window = showNamedPage();
+    deliver(picture());
+    const double shown = clock.uptime();
+    ASSERT_TRUE(tickUntilSaved(1));
+    EXPECT_GE(clock.uptime() - shown, Recorder::pageTreeWait);
+    EXPECT_EQ(stored(0).url, std::nullopt);
 }
 
 TEST_F(RecorderCaptureTest, AnotherDisplayIsKeptWithoutTheFrontmostWindowAndRecognisedWhole) {
