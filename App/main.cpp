@@ -124,10 +124,6 @@ struct LinuxPlatform {
     // The tray's item; its popover's "Quit" ends the app through the same drain as a signal.
     std::unique_ptr<QObject> makeStatusItem(AppModel& model) {
         const MenuBarController::Services actions{
-            .deleteRange =
-                [&model](ostrel::Time from, ostrel::Time to, std::function<void()> done) {
-                    model.deleteRange(from, to, std::move(done));
-                },
             .quit = [] { QApplication::quit(); },
         };
         return std::make_unique<StatusItemController>(

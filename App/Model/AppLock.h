@@ -20,7 +20,7 @@ namespace vesperline {
 // nothing of windows or settings: the caller decides when to ask.
 //
 // The password is checked on a queue of its own, never on the main thread. Requests made while
-// the prompt is up share it and its answer. Main thread only.
+// the prompt is up share it and its answer, and bring it to the front. Main thread only.
 class AppLock final : public QObject {
     Q_OBJECT
 
@@ -34,6 +34,9 @@ class AppLock final : public QObject {
         // events on the main thread, never inside `open`.
         virtual void ask(const QString& reason, std::function<void(platform::SecretBuffer)> submit,
                          std::function<void()> cancel) = 0;
+        // Another request joined the question already asked: the prompt comes to the front again,
+        // where the user sees it.
+        virtual void present() = 0;
         // The password given was not accepted: `wrong` when it is not the user's, otherwise it could
         // not be checked. The prompt says so and asks again.
         virtual void askAgain(bool wrong) = 0;

@@ -104,6 +104,7 @@ AppModel::AppModel(std::unique_ptr<StoreHub> hub, std::unique_ptr<AppSettings> s
     screenPermission_ = services_.capture.hasPermission();
     accessibilityPermission_ = services_.accessibility.isTrusted();
     aiAvailability_ = currentAIAvailability();
+    connect(this, &AppModel::momentsRemoved, mainSearch_.get(), &SearchModel::reload);
 }
 
 AppModel::~AppModel() {

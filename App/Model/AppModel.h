@@ -146,6 +146,25 @@ class AppModel final : public QObject {
         static PauseOption untilResumed() { return {Kind::untilResumed, 0}; }
     };
 
+    // What the user forgets from the tray or the sidebar: the last minutes, or everything since the
+    // start of today.
+    struct ForgetOption {
+        enum class Kind { minutes, today };
+        Kind kind = Kind::today;
+        std::int64_t minutes = 0; // for `minutes`
+
+        static ForgetOption lastMinutes(std::int64_t count) { return {Kind::minutes, count}; }
+        static ForgetOption today() { return {Kind::today, 0}; }
+        bool operator==(const ForgetOption&) const = default;
+    };
+
+    // A stretch of time from `from` up to, not including, `to`.
+    struct TimeRange {
+        ostrel::Time from = 0;
+        ostrel::Time to = 0;
+        bool operator==(const TimeRange&) const = default;
+    };
+
     // The stored end of a pause that lasts until the user resumes; an end at or after it never
     // comes by itself.
     static constexpr ostrel::Time pausedUntilResumed = 64'092'211'200;
@@ -321,8 +340,9 @@ class AppModel final : public QObject {
     // Each one holds the activity tracker (its open span ended) and capture (the open segments
     // finished), changes the database, rewrites the video segments that held deleted moments under the
     // segment lock, optimises the text index and checkpoints the journal, then lets capture and
-    // tracking go on, drops every cached picture, forgets `lastSaved` and refreshes the figures;
-    // `done` runs on the main thread at the very end, whatever came of it. Failures are logged and
+    // tracking go on, drops every cached picture, forgets `lastSaved`, tells the screens
+    // (`momentsRemoved`) and refreshes the figures; `done` runs on the main thread at the very end,
+    // whatever came of it. Failures are logged and
     // the operation goes on; none is shown.
     //
     // These and the damaged-database recovery run one after another through one queue, and capture
@@ -333,6 +353,16 @@ class AppModel final : public QObject {
     void deleteRecent(std::int64_t minutes, std::function<void()> done = {});
     // Forgets every moment with `from` <= time < `to`, and that time of the activity spans.
     void deleteRange(ostrel::Time from, ostrel::Time to, std::function<void()> done = {});
+    // What the user confirmed forgetting, behind the app lock when it is on: the lock asks (the
+    // question names "delete from your screen memory") and the model holds the request until it
+    // answers, so the view that asked may go meanwhile, as the tray's popover does when the password
+    // dialog takes the keyboard. The range (`forgetRange`) is taken when the deletion starts. `done`
+    // runs on the main thread: true once the moments are gone, false when the lock refused and
+    // nothing was deleted.
+    void forget(const ForgetOption& option, std::function<void(bool deleted)> done = {});
+    // The moments `option` covers for a deletion started at `now`: from the start of the last
+    // minutes, or of the local day, up to 5 s after `now`, so a moment being written goes too.
+    TimeRange forgetRange(const ForgetOption& option, ostrel::Time now) const;
     // Deletes the listed moments.
     void deleteFrame(std::vector<std::int64_t> ids, std::function<void()> done = {});
     // Erases the whole memory and starts a new, empty one; the settings are applied to it again and
@@ -363,8 +393,10 @@ class AppModel final : public QObject {
     // ---- The app lock ---------------------------------------------------------------------------------
     // Calls `then` on the main thread once the memory may be shown or changed: at once while the
     // app-lock setting is off; otherwise after the lock's answer to `reason` ("open your screen
-    // memory"), and only when it is yes. Nothing is called once `receiver` is gone.
-    void whenUnlocked(const QString& reason, QObject* receiver, std::function<void()> then);
+    // memory"), and only when it is yes; `refused`, when given, when it is no. Nothing is called once
+    // `receiver` is gone.
+    void whenUnlocked(const QString& reason, QObject* receiver, std::function<void()> then,
+                      std::function<void()> refused = {});
 
     // ---- Navigation: each sets what the main window shows, then opens it --------------------------
     void openSection(Section section);
@@ -404,6 +436,10 @@ class AppModel final : public QObject {
     void sectionChanged();
     void timelineRequestChanged();
     void searchSeedChanged();
+    // Moments left the memory: a deletion, an erase or a replacement of a damaged database ended
+    // (its pictures are out of the cache by now). Every screen that shows moments reads them again,
+    // so nothing deleted stays on screen.
+    void momentsRemoved();
     // The store found its database damaged (once per damage); `handlingDamage` is set.
     void databaseDamaged();
     void damagedDatabaseRecoveriesChanged();

@@ -4,6 +4,7 @@
 #include "Runtime/WhenFinished.h"
 #include "Storage/MemoryStore.h"
 #include "Store/StoreFailureLog.h"
+#include "UI/Shared/LocalDay.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -30,6 +31,31 @@ void logFailure(const QFuture<void>& future, const char* what) {
 void AppModel::deleteRecent(std::int64_t minutes, std::function<void()> done) {
     const ostrel::Time now = services_.clock.now();
     deleteRange(now - static_cast<double>(minutes) * 60, now + recentSlack, std::move(done));
+}
+
+void AppModel::forget(const ForgetOption& option, std::function<void(bool deleted)> done) {
+    auto deleteNow = [this, option, done] {
+        const TimeRange range = forgetRange(option, services_.clock.now());
+        deleteRange(range.from, range.to, [done] {
+            if (done) {
+                done(true);
+            }
+        });
+    };
+    auto refused = [done] {
+        if (done) {
+            done(false);
+        }
+    };
+    // The model, not the view that asked, waits for the lock's answer.
+    whenUnlocked(tr("delete from your screen memory"), this, std::move(deleteNow), std::move(refused));
+}
+
+AppModel::TimeRange AppModel::forgetRange(const ForgetOption& option, ostrel::Time now) const {
+    const ostrel::Time from = option.kind == ForgetOption::Kind::today
+                                  ? LocalDay::start(now, zone_)
+                                  : now - static_cast<double>(option.minutes) * 60;
+    return {from, now + recentSlack};
 }
 
 void AppModel::deleteRange(ostrel::Time from, ostrel::Time to, std::function<void()> done) {
@@ -189,6 +215,7 @@ void AppModel::refillNewDatabase() {
 void AppModel::endOperation() {
     imageLoader_->removeAll();
     assign(lastSaved_, std::optional<ostrel::FrameSummary>(), &AppModel::lastSavedChanged);
+    emit momentsRemoved();
     refreshStats();
 }
 

@@ -4,16 +4,20 @@
 
 namespace vesperline {
 
-void AppModel::whenUnlocked(const QString& reason, QObject* receiver, std::function<void()> then) {
+void AppModel::whenUnlocked(const QString& reason, QObject* receiver, std::function<void()> then,
+                            std::function<void()> refused) {
     if (!settings_->appLockEnabled()) {
         then();
         return;
     }
-    whenFinished(appLock_->unlock(reason), receiver, [then = std::move(then)](const QFuture<bool>& answer) {
-        if (answer.isValid() && answer.resultCount() > 0 && answer.result()) {
-            then();
-        }
-    });
+    whenFinished(appLock_->unlock(reason), receiver,
+                 [then = std::move(then), refused = std::move(refused)](const QFuture<bool>& answer) {
+                     if (answer.isValid() && answer.resultCount() > 0 && answer.result()) {
+                         then();
+                     } else if (refused) {
+                         refused();
+                     }
+                 });
 }
 
 void AppModel::setSection(Section section) {

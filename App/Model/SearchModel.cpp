@@ -229,6 +229,11 @@ void SearchModel::publish(std::uint64_t generation, bool recent, bool shortened,
     setSearching(false);
 }
 
+void SearchModel::reload() {
+    schedule(true);
+    loadApps();
+}
+
 void SearchModel::loadApps() {
     // Reading the list goes over all time and can take a while: a load asked for meanwhile waits
     // for it and then reads once, instead of queueing a read of its own for each time asked.

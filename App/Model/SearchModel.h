@@ -100,6 +100,9 @@ class SearchModel final : public QObject {
     // Searches (or lists the recent moments for an empty text) after the typing pause, or at once,
     // superseding any search asked for before.
     void schedule(bool immediate);
+    // The memory lost moments under what is shown: searches again at once and reloads the apps, so
+    // no deleted moment stays listed.
+    void reload();
     // Loads `apps` from the store; asked while a load is on its way, it loads once more after it.
     void loadApps();
     // The hit whose frame id is `selection`; else the first; none without results.

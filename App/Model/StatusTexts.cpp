@@ -99,7 +99,7 @@ std::optional<QString> skip(const std::optional<QString>& pauseText, const Situa
         case ostrel::CapturePolicy::Reason::lowBattery:
             return text("Battery low: saving text only");
         case ostrel::CapturePolicy::Reason::lowPower:
-            return text("Low Power Mode: saving text only");
+            return text("Power Saver: saving text only");
         default:
             break;
         }

@@ -371,6 +371,14 @@ QString Format::relativeDateTime(ostrel::Time date, ostrel::Time now) const {
     return U_SUCCESS(status) ? toQString(text) : QString();
 }
 
+QString Format::count(std::int64_t value) const {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(formatters_->locale)
+                                        .formatInt(value, status)
+                                        .toString(status);
+    return U_SUCCESS(status) ? toQString(text) : QString::number(value);
+}
+
 QString Format::decimal(int digits, double value) const {
     digits = std::max(0, digits);
     const auto format = icu::number::NumberFormatter::withLocale(formatters_->locale)

@@ -55,6 +55,8 @@ class Format final {
     // How far `date` lies from `now` in the largest calendar unit they differ in, in the locale's
     // short words ("3 days ago", "2 wk. ago", "in 1 hr.").
     QString relativeDateTime(ostrel::Time date, ostrel::Time now) const;
+    // A count with the locale's digit grouping ("100,000").
+    QString count(std::int64_t value) const;
     // `value` with exactly `digits` fraction digits and the locale's separators.
     QString decimal(int digits, double value) const;
     // A fraction as a percentage with at most one fraction digit ("12.5%", "50%").

@@ -134,6 +134,11 @@ TEST(Format, NumbersUseTheLocalesSeparators) {
     EXPECT_EQ(f.decimal(2, 1234.567).toStdString(), "1,234.57");
     EXPECT_EQ(german.decimal(2, 1234.567).toStdString(), "1.234,57");
     EXPECT_EQ(f.decimal(-1, 1.4).toStdString(), "1");
+    // Counts group their digits, whole numbers of any size.
+    EXPECT_EQ(f.count(100000).toStdString(), "100,000");
+    EXPECT_EQ(f.count(999).toStdString(), "999");
+    EXPECT_EQ(f.count(9'007'199'254'740'993).toStdString(), "9,007,199,254,740,993");
+    EXPECT_EQ(german.count(100000).toStdString(), "100.000");
 
     EXPECT_EQ(f.percent(0.25).toStdString(), "25%");
     EXPECT_EQ(f.percent(0.125).toStdString(), "12.5%");

@@ -13,6 +13,9 @@ PasswordDialog::PasswordDialog(QWidget* parent)
     : QDialog(parent), question_(new QLabel(this)), message_(new QLabel(this)),
       password_(new QLineEdit(this)), buttons_(new QDialogButtonBox(this)) {
     setWindowTitle(QGuiApplication::applicationDisplayName());
+    // A question to answer, not a window to keep: a title and a close button, nothing to minimise or
+    // maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     question_->setObjectName("questionLabel");
     question_->setWordWrap(true);
     // Room for the question on one line in most languages; longer ones wrap.
@@ -47,6 +50,10 @@ void PasswordDialog::ask(const QString& reason, std::function<void(platform::Sec
     cancel_ = std::move(cancel);
     question_->setText(tr("%1 is trying to %2.").arg(QGuiApplication::applicationDisplayName(), reason));
     setChecking(false);
+    present();
+}
+
+void PasswordDialog::present() {
     show();
     raise();
     activateWindow();

@@ -46,7 +46,7 @@ void AskController::updateOnScreen() {
 }
 
 QStringList AskController::examples() {
-    return {tr("What was the AdMob ID I saw last week?"), tr("Which articles did I read yesterday?"),
+    return {tr("What was the order number I saw last week?"), tr("Which articles did I read yesterday?"),
             tr("What did I work on most this week?")};
 }
 

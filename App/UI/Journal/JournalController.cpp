@@ -72,7 +72,6 @@ void JournalController::setShown(bool shown) {
     }
     shown_ = shown;
     ++generation_; // a load under way no longer counts
-    endAutomaticRuns();
     if (shown) {
         load();
     }
@@ -85,9 +84,22 @@ void JournalController::setDay(ostrel::Time time) {
     }
     day_ = day;
     ++generation_;
-    endAutomaticRuns();
     emit dayChanged(day_);
+    // The summary of the day now shown, when it waits, goes first.
+    startWaiting();
     if (shown_) {
+        load();
+    }
+}
+
+void JournalController::momentsRemoved() {
+    kept_.reset();
+    // Summaries under way were written from what may be gone: their answers no longer count. Those
+    // waiting their turn are not asked at all.
+    runs_.clear();
+    emit summaryChanged();
+    if (shown_) {
+        ++generation_;
         load();
     }
 }
@@ -124,37 +136,72 @@ void JournalController::load() {
 
 void JournalController::take(const Loaded& loaded) {
     log_ = loaded.log;
+    // Today's summary lasts until another day begins or today's activity outgrows it.
+    if (kept_ && (!calendar_.isToday(kept_->day, clock_.now()) ||
+                  (kept_->day == day_ && log_->totalSeconds > kept_->activeSeconds + staleSummarySeconds))) {
+        kept_.reset();
+    }
     if (loaded.saved) {
         summary_ = QString::fromStdString(loaded.saved->text);
         summarySource_ = QString::fromStdString(loaded.saved->source);
+    } else if (kept_ && kept_->day == day_) {
+        summary_ = kept_->text;
+        summarySource_ = modelSource;
     } else {
         summary_ = settings_.dailySummaryEnabled() ? std::optional(ai_.fallbackSummary(*log_)) : std::nullopt;
         summarySource_ = templateSource;
     }
     emit logChanged();
     emit summaryChanged();
-    // A past day of real work gets its summary from the model once; a stored one is never redone.
+    // A past day of real work gets its summary from the model once; a stored one is never redone,
+    // and one being written is not asked for again.
     if (!loaded.saved && !showsToday() && settings_.dailySummaryEnabled() && modelAvailable() &&
-        log_->totalSeconds > automaticSummarySeconds) {
-        startSummary(*log_, true);
+        log_->totalSeconds > automaticSummarySeconds && !hasRun(day_)) {
+        startSummary(*log_);
     }
 }
 
 // ---- Summaries --------------------------------------------------------------------------------------
 
+bool JournalController::generating() const {
+    return hasRun(day_);
+}
+
 void JournalController::summarize() {
     if (log_ && !generating()) {
-        startSummary(*log_, false);
+        startSummary(*log_);
     }
 }
 
-void JournalController::startSummary(const ostrel::WorkLog& log, bool automatic) {
-    const std::uint64_t id = ++nextRun_;
-    const ostrel::Time start = day_;
-    runs_.push_back({id, start, automatic, log});
+void JournalController::startSummary(const ostrel::WorkLog& log) {
+    runs_.push_back({++nextRun_, day_, log, false});
     emit summaryChanged();
+    startWaiting();
+}
 
+void JournalController::startWaiting() {
+    const auto started = [this] {
+        return static_cast<std::size_t>(
+            std::count_if(runs_.begin(), runs_.end(), [](const Run& run) { return run.started; }));
+    };
+    while (started() < concurrentSummaries) {
+        // The shown day's first, then in the order asked for.
+        auto next = std::find_if(runs_.begin(), runs_.end(),
+                                 [this](const Run& run) { return !run.started && run.day == day_; });
+        if (next == runs_.end()) {
+            next = std::find_if(runs_.begin(), runs_.end(), [](const Run& run) { return !run.started; });
+        }
+        if (next == runs_.end()) {
+            return;
+        }
+        next->started = true;
+        readTitles(next->id);
+    }
+}
+
+void JournalController::readTitles(std::uint64_t id) {
     // Without a next day the range is empty and the model is asked without titles.
+    const ostrel::Time start = findRun(id)->day;
     const ostrel::Time end = calendar_.nextDay(start);
     StoreHub& hub = hub_;
     auto read = [&hub, start, end](ostrel::MemoryStore& store) {
@@ -171,20 +218,19 @@ void JournalController::startSummary(const ostrel::WorkLog& log, bool automatic)
 
 void JournalController::askModel(std::uint64_t id,
                                  const std::vector<ostrel::MemoryStore::TitleCount>& titles) {
-    if (!counts(id)) {
-        endRun(id);
-        return;
+    const Run* run = findRun(id);
+    if (!run) {
+        return; // ended by a deletion while its titles were read
     }
-    const Run& run = *findRun(id);
-    const ostrel::Time day = run.day;
+    const ostrel::Time day = run->day;
     const ostrel::Time dayEnd = calendar_.nextDay(day);
     // Once asked, the model does the work whatever the journal does meanwhile, so its answer is kept
     // by the service that wrote it: stored when it arrives, even after the journal has changed its
-    // day, hidden or gone. The journal shows it only while it still shows that day.
+    // day, hidden or gone. The journal shows it when it shows that day.
     StoreHub& hub = hub_;
     const ostrel::Clock& clock = clock_;
     AIService* service = &ai_;
-    whenFinished(ai_.summarize(run.log, titles), service,
+    whenFinished(ai_.summarize(run->log, titles), service,
                  [&hub, &clock, service, journal = QPointer<JournalController>(this), id, day,
                   dayEnd](QFuture<AIService::Summary> done) {
                      const auto end = [journal, id] {
@@ -192,7 +238,8 @@ void JournalController::askModel(std::uint64_t id,
                              journal->endRun(id);
                          }
                      };
-                     if (done.resultCount() == 0) {
+                     // A deletion since the request dropped what it was written from.
+                     if (done.resultCount() == 0 || (journal && !journal->findRun(id))) {
                          end();
                          return;
                      }
@@ -224,7 +271,14 @@ void JournalController::askModel(std::uint64_t id,
 
 void JournalController::showSummary(std::uint64_t id, const AIService::Summary& summary) {
     // Shown first, stored after.
-    if (counts(id)) {
+    const Run* run = findRun(id);
+    if (!run) {
+        return;
+    }
+    if (summary.source == modelSource && calendar_.isToday(run->day, clock_.now())) {
+        kept_ = KeptSummary{run->day, summary.text, run->log.totalSeconds};
+    }
+    if (run->day == day_) {
         summary_ = summary.text;
         summarySource_ = summary.source;
         emit summaryChanged();
@@ -236,9 +290,8 @@ JournalController::Run* JournalController::findRun(std::uint64_t id) {
     return run == runs_.end() ? nullptr : &*run;
 }
 
-bool JournalController::counts(std::uint64_t id) {
-    const Run* run = findRun(id);
-    return run && run->day == day_;
+bool JournalController::hasRun(ostrel::Time day) const {
+    return std::any_of(runs_.begin(), runs_.end(), [day](const Run& run) { return run.day == day; });
 }
 
 void JournalController::endRun(std::uint64_t id) {
@@ -248,17 +301,7 @@ void JournalController::endRun(std::uint64_t id) {
     }
     runs_.erase(ended, runs_.end());
     emit summaryChanged();
-}
-
-void JournalController::endAutomaticRuns() {
-    // One not asked yet never asks the model; the answer of one asked is still stored.
-    const auto ended =
-        std::stable_partition(runs_.begin(), runs_.end(), [](const Run& r) { return !r.automatic; });
-    if (ended == runs_.end()) {
-        return;
-    }
-    runs_.erase(ended, runs_.end());
-    emit summaryChanged();
+    startWaiting();
 }
 
 // ---- What the screen shows --------------------------------------------------------------------------

@@ -26,15 +26,20 @@ class StoreHub;
 // What the journal shows and does for one local day: the day's work log, its summary (the one stored
 // for the day, else the plain text made without the model), the stat tiles, and the summary the
 // language model writes, by itself for a past day of more than ten minutes or when the user asks.
-// Only model summaries of past days are stored; today's is made afresh each time.
+// Model summaries of past days are stored; today's is kept by the controller, until the day's active
+// time has grown by more than `staleSummarySeconds` beyond what it was written from.
 //
 // Loading: showing the screen and each change of the day read the day's activity and stored summary
 // on the hub's read queue; an answer for a day no longer shown, or one that arrives after the screen
-// was hidden, is dropped. The previous day's content stays until the new day's arrives. A summary
-// that the load started ends with the load (the day changes or the screen hides); one the user
-// started runs on, but shows nothing once its day is no longer shown. Either way, once the model has
-// been asked its answer is stored when it arrives, for the day it was asked for, even when the
-// journal is gone by then. Main thread only.
+// was hidden, is dropped. The previous day's content stays until the new day's arrives.
+//
+// Summaries wait their turn: at most `concurrentSummaries` are asked of the model at once, the shown
+// day's first, then the others in the order they were asked for. A day whose summary is being written
+// or waits its turn is not asked for again; leaving the day or the screen does not end it, and its
+// answer shows when the user comes back to the day. Once the model has been asked its answer is
+// stored when it arrives, for the day it was asked for, even when the journal is gone by then.
+// Deleted moments (`momentsRemoved`) end the summaries not asked yet and drop every answer written
+// from what was deleted. Main thread only.
 class JournalController final : public QObject {
     Q_OBJECT
 
@@ -62,6 +67,10 @@ class JournalController final : public QObject {
     static constexpr double automaticSummarySeconds = 600;
     // Window titles given to the model with the day's facts.
     static constexpr std::int64_t summaryTitles = 40;
+    // Summaries asked of the model at once; the others wait their turn.
+    static constexpr std::size_t concurrentSummaries = 1;
+    // Today's model summary is kept until the day's active time grows by more than this, in seconds.
+    static constexpr double staleSummarySeconds = 600;
 
     // Everything given must outlive the controller. Shows today; loads once shown.
     JournalController(StoreHub& hub, const AppSettings& settings, AIService& ai, Navigation navigation,
@@ -79,8 +88,8 @@ class JournalController final : public QObject {
     // The summary to show, and where it came from: "ai" (the model wrote it) or "template".
     const std::optional<QString>& summary() const { return summary_; }
     const std::optional<QString>& summarySource() const { return summarySource_; }
-    // Whether a summary is being made, for any day.
-    bool generating() const { return !runs_.empty(); }
+    // Whether the shown day's summary is being made or waits its turn.
+    bool generating() const;
 
     // ---- What the screen shows ----------------------------------------------------------------
     // The summary, else the plain text of the loaded day.
@@ -100,6 +109,9 @@ class JournalController final : public QObject {
     void setDay(ostrel::Time time);
     // Makes a new summary of the loaded day, unless one is being made.
     void summarize();
+    // Moments were deleted or the memory erased: summaries not asked yet end, answers made from what
+    // was deleted are dropped (neither shown, kept nor stored), and the shown day is read again.
+    void momentsRemoved();
     // Opens the timeline at half past `hour` (clamped to 0...23) of the shown day.
     void openHour(int hour);
     // Searches for the project's name as one phrase.
@@ -114,25 +126,31 @@ class JournalController final : public QObject {
 
   private:
     struct Loaded;
-    // One summary being made.
+    // One summary being made, or waiting its turn.
     struct Run {
         std::uint64_t id = 0;
         ostrel::Time day = 0;
-        bool automatic = false; // started by a load, and ended with it
         ostrel::WorkLog log;
+        bool started = false; // its titles are read and the model asked
+    };
+    // Today's summary as the model wrote it.
+    struct KeptSummary {
+        ostrel::Time day = 0;
+        QString text;
+        double activeSeconds = 0; // the active time it was written from
     };
 
     void load();
     void take(const Loaded& loaded);
-    void startSummary(const ostrel::WorkLog& log, bool automatic);
+    void startSummary(const ostrel::WorkLog& log);
+    // Starts the next summaries waiting their turn, as long as fewer than allowed are under way.
+    void startWaiting();
+    void readTitles(std::uint64_t id);
     void askModel(std::uint64_t run, const std::vector<ostrel::MemoryStore::TitleCount>& titles);
     void showSummary(std::uint64_t run, const AIService::Summary& summary);
     Run* findRun(std::uint64_t id);
-    // Whether the run still counts: not ended, and its day still shown.
-    bool counts(std::uint64_t id);
+    bool hasRun(ostrel::Time day) const;
     void endRun(std::uint64_t id);
-    // Ends the summaries started by loads; their answers no longer count.
-    void endAutomaticRuns();
     bool modelAvailable() const;
 
     StoreHub& hub_;
@@ -149,6 +167,8 @@ class JournalController final : public QObject {
     std::optional<ostrel::WorkLog> log_;
     std::optional<QString> summary_;
     std::optional<QString> summarySource_;
+    std::optional<KeptSummary> kept_;
+    // In the order they were asked for.
     std::vector<Run> runs_;
     std::uint64_t nextRun_ = 0;
     // Bumped whenever a load under way stops counting, so its late answer is recognised and dropped.

@@ -187,7 +187,7 @@ QWidget* JournalScreen::makeChartCard() {
     lines->addWidget(chart_);
     QLabel* hint = textLabel(Theme::TextStyle::caption, Theme::Level::secondary);
     hint->setObjectName("hourChartHint");
-    hint->setText(tr("Tap an hour to rewind it in the timeline."));
+    hint->setText(tr("Click an hour to rewind it in the timeline."));
     lines->addWidget(hint);
     return cardOf(content, "hourChartCard");
 }

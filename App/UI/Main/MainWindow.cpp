@@ -5,6 +5,7 @@
 #include "UI/Shared/SidebarList.h"
 
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace vesperline {
@@ -58,11 +59,9 @@ MainWindow::MainWindow(AppModel& model, ScreenFactory makeScreen, QWidget* paren
     foot->addWidget(status_);
     sideLayout->addLayout(foot);
 
-    detail_ = new QWidget;
+    detail_ = new QStackedWidget;
     detail_->setObjectName("mainDetail");
     detail_->setMinimumSize(detailMinimumSize);
-    auto* detailLayout = new QVBoxLayout(detail_);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
 
     auto* split = new QSplitter(Qt::Horizontal);
     split->setObjectName("mainSplit");
@@ -82,22 +81,22 @@ MainWindow::MainWindow(AppModel& model, ScreenFactory makeScreen, QWidget* paren
     showSection();
 }
 
+QWidget* MainWindow::screen() const {
+    return detail_->currentWidget();
+}
+
 void MainWindow::showSection() {
     const AppModel::Section section = model_.section();
     const auto& sections = AppModel::allSections();
     sidebar_->showRow(int(std::find(sections.begin(), sections.end(), section) - sections.begin()));
     setWindowTitle(title(section));
-    // The screen left behind goes with its own state; the new one starts afresh. The change may come
-    // from inside the old screen's own event (a click on one of its rows), which Qt is still
-    // delivering: it goes once that is done.
-    if (screen_) {
-        detail_->layout()->removeWidget(screen_);
-        screen_->hide();
-        screen_->deleteLater();
+    QWidget*& screen = screens_[section];
+    if (!screen) {
+        screen = makeScreen_(section, detail_);
+        detail_->addWidget(screen);
     }
-    screen_ = makeScreen_(section, detail_);
-    detail_->layout()->addWidget(screen_);
-    screen_->show();
+    // The screen left behind is hidden, keeping its state; the one shown loads what it shows.
+    detail_->setCurrentWidget(screen);
 }
 
 } // namespace vesperline

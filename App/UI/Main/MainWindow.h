@@ -2,12 +2,13 @@
 
 #include "Model/AppModel.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 
 class QSplitter;
+class QStackedWidget;
 
 namespace vesperline {
 
@@ -17,10 +18,11 @@ class SidebarStatus;
 // The main window: a sidebar listing the five sections (Search, Timeline, Journal, Ask, Resources)
 // with the recorder's status block at its foot, beside the screen of the section shown. The section
 // is the app model's alone: picking a row sets it, and whatever sets it elsewhere (a search result
-// opened in the timeline, a journal hour) moves the highlight and the screen with it. Each change of
-// section builds the new section's screen afresh and lets the previous one go with its state, once
-// the event that changed the section has been handled. The window's title names the section
-// ("Search — Vesperline").
+// opened in the timeline, a journal hour) moves the highlight and the screen with it. A section's
+// screen is built the first time it is shown and kept, hidden while another section is shown, for
+// the life of the window: what the user left there (Ask's conversation, the journal's day and its
+// summary) is there when they come back, and each showing lets the screen load afresh what it
+// shows. The window's title names the section ("Search — Vesperline").
 class MainWindow final : public QWidget {
     Q_OBJECT
 
@@ -47,7 +49,7 @@ class MainWindow final : public QWidget {
     MainWindow(AppModel& model, ScreenFactory makeScreen, QWidget* parent = nullptr);
 
     // The screen of the section shown now.
-    QWidget* screen() const { return screen_; }
+    QWidget* screen() const;
 
   private:
     void showSection();
@@ -56,8 +58,9 @@ class MainWindow final : public QWidget {
     ScreenFactory makeScreen_;
     SidebarList* sidebar_;
     SidebarStatus* status_;
-    QWidget* detail_;
-    QPointer<QWidget> screen_;
+    QStackedWidget* detail_;
+    // The screens built so far, by section.
+    std::map<AppModel::Section, QWidget*> screens_;
 };
 
 } // namespace vesperline

@@ -25,6 +25,15 @@ MomentDetailController::Services momentServices(AppModel& model, const Services&
     };
 }
 
+// Hands `controller` each moment the model saves.
+template <typename Controller> void followSavedMoments(AppModel& model, Controller& controller) {
+    QObject::connect(&model, &AppModel::lastSavedChanged, &controller, [&model, &controller] {
+        if (model.lastSaved()) {
+            controller.momentSaved();
+        }
+    });
+}
+
 QWidget* searchScreen(AppModel& model, const Services& services, QWidget* parent) {
     SearchScreenController::Actions actions{
         .recordFind = [&model] { model.recordFind(); },
@@ -37,7 +46,7 @@ QWidget* searchScreen(AppModel& model, const Services& services, QWidget* parent
         .moment = momentActions(model),
     };
     MomentDetailController::Services preview = momentServices(model, services);
-    return new SearchScreen(
+    auto* screen = new SearchScreen(
         SearchScreen::Services{
             .model = model.mainSearch(),
             .actions = std::move(actions),
@@ -51,6 +60,9 @@ QWidget* searchScreen(AppModel& model, const Services& services, QWidget* parent
             .clock = model.clock(),
         },
         parent);
+    // The model's search model reads again by itself after a deletion (`AppModel::momentsRemoved`).
+    followSavedMoments(model, screen->controller());
+    return screen;
 }
 
 QWidget* timelineScreen(AppModel& model, const Services& services, QWidget* parent) {
@@ -72,17 +84,15 @@ QWidget* timelineScreen(AppModel& model, const Services& services, QWidget* pare
         }
     };
     QObject::connect(&model, &AppModel::timelineRequestChanged, screen, takeRequest);
-    QObject::connect(&model, &AppModel::lastSavedChanged, screen, [&model, &controller] {
-        if (model.lastSaved()) {
-            controller.momentSaved();
-        }
-    });
+    followSavedMoments(model, controller);
+    QObject::connect(&model, &AppModel::momentsRemoved, &controller,
+                     &TimelineScreenController::momentsRemoved);
     takeRequest();
     return screen;
 }
 
 QWidget* journalScreen(AppModel& model, const Services& services, QWidget* parent) {
-    return new JournalScreen(
+    auto* screen = new JournalScreen(
         JournalScreen::Services{
             .hub = model.hub(),
             .settings = model.settings(),
@@ -96,6 +106,9 @@ QWidget* journalScreen(AppModel& model, const Services& services, QWidget* paren
             .clock = model.clock(),
         },
         parent);
+    QObject::connect(&model, &AppModel::momentsRemoved, &screen->controller(),
+                     &JournalController::momentsRemoved);
+    return screen;
 }
 
 QWidget* askScreen(AppModel& model, QWidget* parent) {
@@ -144,6 +157,7 @@ QWidget* resourcesScreen(AppModel& model, const Services& services, QWidget* par
                      [&model, controller] { controller->setPolicy(model.policy()); });
     QObject::connect(&model, &AppModel::maintenanceRunningChanged, controller,
                      [&model, controller] { controller->setMaintenanceRunning(model.maintenanceRunning()); });
+    QObject::connect(&model, &AppModel::momentsRemoved, controller, &ResourcesController::momentsRemoved);
     return new ResourcesScreen(controller, parent);
 }
 

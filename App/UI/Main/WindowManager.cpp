@@ -235,6 +235,7 @@ QuickSearchController& WindowManager::quickSearch() {
             .format = model_.format(),
             .clock = model_.clock(),
         });
+        connect(&model_, &AppModel::momentsRemoved, &quickSearch_->search(), &SearchModel::reload);
     }
     return *quickSearch_;
 }

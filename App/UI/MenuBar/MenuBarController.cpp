@@ -1,9 +1,6 @@
 #include "UI/MenuBar/MenuBarController.h"
 
-#include "UI/Shared/LocalDay.h"
-
 #include <QPointer>
-#include <QTimeZone>
 
 namespace vesperline {
 
@@ -68,7 +65,7 @@ std::optional<QString> MenuBarController::shortcutHint() const {
 }
 
 QString MenuBarController::momentsValue() const {
-    return QString::number(model_.today() ? model_.today()->framesSaved : 0);
+    return model_.format().count(model_.today() ? model_.today()->framesSaved : 0);
 }
 
 QString MenuBarController::diskValue() const {
@@ -150,41 +147,26 @@ QString MenuBarController::question() const {
         .arg(model_.format().duration(pending_->minutes * 60.0));
 }
 
-MenuBarController::Range MenuBarController::range(const Deletion& deletion, ostrel::Time now) const {
-    const ostrel::Time from =
-        deletion.kind == Deletion::Kind::today
-            ? LocalDay::start(now, QTimeZone(QByteArray::fromStdString(model_.format().timeZoneID())))
-            : now - deletion.minutes * 60.0;
-    return {from, now + 5};
-}
-
 void MenuBarController::confirmDeletion() {
-    if (!pending_ || deleting_ || !services_.deleteRange) {
-        return;
-    }
-    // The popover opens without the lock; what it deletes is behind it. A refused or cancelled unlock
-    // deletes nothing, and the next "Delete" asks again; a second one while the lock asks shares its
-    // answer.
-    model_.whenUnlocked(tr("delete from your screen memory"), this, [this] { deletePending(); });
-}
-
-void MenuBarController::deletePending() {
     if (!pending_ || deleting_) {
-        return; // withdrawn while the lock asked, or started by an earlier "Delete"
+        return;
     }
     deleting_ = true;
     emit deletionChanged();
-    const Range covered = range(*pending_, model_.clock().now());
-    services_.deleteRange(covered.from, covered.to, [controller = QPointer<MenuBarController>(this)] {
+    // The popover opens without the lock; what it deletes is behind it. The model holds the request
+    // while the lock asks: the popover closes as the password dialog takes the keyboard.
+    model_.forget(*pending_, [controller = QPointer<MenuBarController>(this)](bool deleted) {
         if (controller) {
-            controller->deletionFinished();
+            controller->deletionFinished(deleted);
         }
     });
 }
 
-void MenuBarController::deletionFinished() {
+void MenuBarController::deletionFinished(bool deleted) {
     deleting_ = false;
-    pending_.reset();
+    if (deleted) {
+        pending_.reset();
+    }
     emit deletionChanged();
 }
 

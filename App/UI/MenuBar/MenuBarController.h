@@ -16,30 +16,20 @@ namespace vesperline {
 // What the tray icon's popover shows and does: what the recorder is doing, today's figures, the way
 // into search, pausing and forgetting, and the way into every window. It reads the one app model and
 // calls its operations; of its own it holds only a forget request waiting for its confirmation and
-// whether a confirmed one runs. A new one is made each time the popover opens. Main thread only.
+// whether a confirmed one runs. A confirmed one is the model's (`AppModel::forget`): it goes on when
+// the popover closes. A new controller is made each time the popover opens. Main thread only.
 class MenuBarController final : public QObject {
     Q_OBJECT
 
   public:
     // What the popover asks of the program besides the model; everything must outlive it.
     struct Services {
-        // Deletes every moment recorded from `from` up to `to` and calls `done` on the main thread
-        // when it is over, whatever came of it.
-        std::function<void(ostrel::Time from, ostrel::Time to, std::function<void()> done)> deleteRange;
         // Ends the application.
         std::function<void()> quit;
     };
 
     // What to forget: the last minutes, or everything since the start of today.
-    struct Deletion {
-        enum class Kind { minutes, today };
-        Kind kind = Kind::today;
-        int minutes = 0;
-
-        static Deletion lastMinutes(int count) { return {Kind::minutes, count}; }
-        static Deletion today() { return {Kind::today, 0}; }
-        bool operator==(const Deletion&) const = default;
-    };
+    using Deletion = AppModel::ForgetOption;
 
     // One entry of a pop-up menu; an entry without an action is a separator.
     struct MenuItem {
@@ -115,17 +105,10 @@ class MenuBarController final : public QObject {
     bool deleting() const { return deleting_; }
     // "Delete everything recorded in the last 15 min? This can't be undone."
     QString question() const;
-    // Deletes what the pending request names, after the app lock (when it is on) lets it; nothing
-    // while one runs or none is pending.
+    // Hands what the pending request names to the model, which deletes it once the app lock (when it
+    // is on) lets it; nothing while one runs or none is pending. A refused unlock leaves the request
+    // to be confirmed again.
     void confirmDeletion();
-    // The range a deletion started at `now` covers: from the start of the request up to 5 s after
-    // `now`, so a moment being written as it starts goes too.
-    struct Range {
-        ostrel::Time from = 0;
-        ostrel::Time to = 0;
-        bool operator==(const Range&) const = default;
-    };
-    Range range(const Deletion& deletion, ostrel::Time now) const;
 
     // ---- Navigation: each closes the popover first -----------------------------------------------
     void openSection(AppModel::Section section);
@@ -140,8 +123,7 @@ class MenuBarController final : public QObject {
 
   private:
     void close();
-    void deletePending();
-    void deletionFinished();
+    void deletionFinished(bool deleted);
 
     AppModel& model_;
     Services services_;

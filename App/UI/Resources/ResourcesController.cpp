@@ -7,6 +7,8 @@
 #include "Store/StoreHub.h"
 #include "UI/Shared/LocalDay.h"
 
+#include <algorithm>
+
 namespace vesperline {
 
 namespace {
@@ -95,6 +97,13 @@ void ResourcesController::setShown(bool shown) {
     }
 }
 
+void ResourcesController::momentsRemoved() {
+    if (shown_) {
+        ++generation_; // the load under way read what is gone
+        load();
+    }
+}
+
 void ResourcesController::load() {
     if (actions_.refreshStats) {
         actions_.refreshStats();
@@ -133,12 +142,21 @@ QString ResourcesController::footnote() const {
 }
 
 std::vector<ResourcesController::EnergyBar> ResourcesController::energyBars() const {
+    if (week_.empty()) {
+        return {};
+    }
+    // Each of the seven days has its place, so one day of figures is one bar among seven, not one
+    // bar across the chart; a day without figures stands at zero.
     std::vector<EnergyBar> bars;
-    bars.reserve(week_.size());
-    for (const ostrel::DayStats& day : week_) {
-        // Each day takes the hue of its place in the week; a day key is there once.
-        bars.push_back({ResourcesTexts::dayLabel(day.day, format_), day.energyJoules / secondsPerHour,
-                        static_cast<int>(bars.size() % 6)});
+    ostrel::Time day = LocalDay::start(sixDaysBefore(clock_.now()));
+    for (int place = 0; place < 7; ++place, day = LocalDay::next(day)) {
+        const std::string key = ostrel::MemoryStore::dayKey(day);
+        const auto stats = std::find_if(week_.begin(), week_.end(), [&key](const ostrel::DayStats& figures) {
+            return figures.day == key;
+        });
+        const double joules = stats == week_.end() ? 0 : stats->energyJoules;
+        // Each day takes the hue of its place in the week.
+        bars.push_back({ResourcesTexts::dayLabel(key, format_), joules / secondsPerHour, place % 6});
     }
     return bars;
 }

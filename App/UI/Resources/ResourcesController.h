@@ -79,6 +79,8 @@ class ResourcesController final : public QObject {
     // Showing asks the model to refresh its statistics and loads the week; hiding drops a load
     // under way.
     void setShown(bool shown);
+    // Moments were deleted or the memory erased: the week is read again while shown.
+    void momentsRemoved();
     // The statistics of the last seven days that have any, oldest first.
     const std::vector<ostrel::DayStats>& week() const { return week_; }
 
@@ -87,7 +89,8 @@ class ResourcesController final : public QObject {
     std::array<ResourcesTexts::StatCard, 4> statCards() const;
     QString summary() const;
     QString footnote() const;
-    // One bar per day of the week, in order; consecutive days take consecutive hues.
+    // One bar for each of the last seven days, today last, once any of them has figures; consecutive
+    // days take consecutive hues.
     std::vector<EnergyBar> energyBars() const;
     QStringList energySavingLines() const;
     QString storageUsage() const;

@@ -18,11 +18,6 @@ QString tr(const char* text) {
     return QCoreApplication::translate("ResourcesScreen", text);
 }
 
-// A count as plain digits, without grouping.
-QString digits(std::int64_t count) {
-    return QString::number(count);
-}
-
 ostrel::DayStats orZero(const std::optional<ostrel::DayStats>& today) {
     return today.value_or(ostrel::DayStats{});
 }
@@ -48,17 +43,17 @@ StatCard battery(const std::optional<ostrel::DayStats>& today, std::optional<dou
 StatCard processor(const std::optional<ostrel::DayStats>& today, double secondsToday, const Format& format) {
     const double cpuSeconds = orZero(today).cpuSeconds;
     return {tr("Processor"), QStringLiteral("cpu"), format.percent(cpuSeconds / std::max(secondsToday, 60.0)),
-            tr("average today · %1 s of CPU time").arg(QString::number(std::trunc(cpuSeconds), 'f', 0))};
+            tr("average today · %1 s of CPU time").arg(format.count(static_cast<std::int64_t>(cpuSeconds)))};
 }
 
 StatCard disk(const ostrel::StorageBreakdown& storage, std::int64_t diskCapGB, const Format& format) {
     return {tr("Disk"), QStringLiteral("internaldrive"), format.bytes(storage.totalBytes()),
-            tr("Limit %1 GB").arg(digits(diskCapGB))};
+            tr("Limit %1 GB").arg(format.count(diskCapGB))};
 }
 
 StatCard moments(const std::optional<ostrel::DayStats>& today, const Format& format) {
     const ostrel::DayStats day = orZero(today);
-    return {tr("Moments"), QStringLiteral("camera.viewfinder"), digits(day.framesSaved),
+    return {tr("Moments"), QStringLiteral("camera.viewfinder"), format.count(day.framesSaved),
             format.plural(tr("{0, plural, one {# duplicate skipped} other {# duplicates skipped}} · "
                              "{1, plural, one {# text read} other {# text reads}}"),
                           {day.framesSkipped, day.ocrRuns})};
@@ -116,14 +111,14 @@ QStringList energySavingLines(const ostrel::PowerSnapshot& power, const ostrel::
     lines << (policy.ocrNow ? tr("Text in images is read immediately.")
                             : tr("Reading text from images is postponed until you're plugged in."));
     if (!policy.captureImages) {
-        lines << tr("Only text is being saved (Low Power Mode, low battery or heat).");
+        lines << tr("Only text is being saved (Power Saver, low battery or heat).");
     }
     lines << tr("Videos and video calls are recorded rarely.");
     return lines;
 }
 
 QString storageUsage(const ostrel::StorageBreakdown& storage, std::int64_t diskCapGB, const Format& format) {
-    return tr("%1 of %2 GB limit").arg(format.bytes(storage.totalBytes()), digits(diskCapGB));
+    return tr("%1 of %2 GB limit").arg(format.bytes(storage.totalBytes()), format.count(diskCapGB));
 }
 
 QString storageCounts(const ostrel::StorageBreakdown& storage, const Format& format) {

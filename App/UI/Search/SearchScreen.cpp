@@ -186,6 +186,13 @@ void SearchScreen::showEvent(QShowEvent* event) {
     }
 }
 
+void SearchScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        controller_.disappeared();
+    }
+}
+
 void SearchScreen::showSort() {
     const auto& sorts = ostrel::SearchQuery::allSorts;
     sortPicker_->setCurrentIndex(

@@ -12,6 +12,7 @@ SearchScreenController::SearchScreenController(SearchModel& model, Actions actio
     : QObject(parent), model_(model), actions_(std::move(actions)) {}
 
 void SearchScreenController::appeared() {
+    shown_ = true;
     emit focusRequested();
     if (actions_.takeSearchSeed) {
         if (const std::optional<QString> seed = actions_.takeSearchSeed()) {
@@ -20,6 +21,12 @@ void SearchScreenController::appeared() {
     }
     model_.schedule(true);
     model_.loadApps();
+}
+
+void SearchScreenController::momentSaved() {
+    if (shown_ && model_.showingRecent()) {
+        model_.schedule(true);
+    }
 }
 
 void SearchScreenController::submit() {

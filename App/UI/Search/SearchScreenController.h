@@ -21,7 +21,8 @@ class SearchModel;
 // What the search screen shows and does. It keeps no search state of its own: it shows and edits
 // the app model's search model, so text, filters, results and selection are still there when the
 // user comes back. Each time the screen comes into view it takes the text other parts of the app
-// left for it (the search seed), searches at once and reloads the app list.
+// left for it (the search seed), searches at once and reloads the app list; while it is in view
+// with the recent moments listed, each new moment lists them again.
 //
 // From a result the user reaches the rest of the app: opening it in the timeline or opening its
 // link counts a find first; deleting it asks no question here (the row's menu is the explicit
@@ -54,6 +55,11 @@ class SearchScreenController final : public QObject {
     // ---- From the screen ----------------------------------------------------------------------
     // The screen came into view: focus the field, take a seed, search at once, reload the apps.
     void appeared();
+    // The screen left the view.
+    void disappeared() { shown_ = false; }
+    // A moment was saved somewhere in the app: while the screen shows the recent moments, they are
+    // listed again, so the new one appears.
+    void momentSaved();
     // Return in the search field: search at once, without the typing pause.
     void submit();
 
@@ -85,6 +91,7 @@ class SearchScreenController final : public QObject {
 
     SearchModel& model_;
     Actions actions_;
+    bool shown_ = false;
 };
 
 } // namespace vesperline

@@ -28,10 +28,11 @@ ostrel::UUID randomUUID() {
 ProjectsPane::ProjectsPane(SettingsContext& context, QWidget* parent) : QWidget(parent), context_(context) {
     SettingsForm* form = SettingsForm::fill(this);
     FormSection* about = form->addSection();
-    about->addText(tr("The journal groups your time by project. Vesperline detects Xcode, VS Code and Cursor "
-                      "projects, Terminal sessions and websites automatically. Add your own rules to group "
-                      "anything else."),
-                   Theme::TextStyle::callout, Theme::Level::secondary);
+    about->addText(
+        tr("The journal groups your time by project. Vesperline detects VS Code, Cursor, Zed, "
+           "Sublime Text and JetBrains projects, terminal sessions and websites automatically. Add "
+           "your own rules to group anything else."),
+        Theme::TextStyle::callout, Theme::Level::secondary);
 
     projects_ = form->addSection(tr("Your projects"));
     auto* add = new QPushButton(Symbols::icon("plus"), tr("Add project"));

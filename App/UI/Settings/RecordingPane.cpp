@@ -57,8 +57,8 @@ RecordingPane::RecordingPane(AppSettings& settings, QWidget* parent) : QWidget(p
     textOnly_ = power->addSwitch(tr("Save text only, no images"), "textOnlyMode");
     ocrOnBattery_ = power->addSwitch(tr("Read text in images immediately on battery"), "ocrOnBattery");
     power->setFooter(
-        tr("Off by default: on battery, reading text from images waits until you're plugged in. Low "
-           "Power Mode and a low battery switch to text-only automatically."));
+        tr("Off by default: on battery, reading text from images waits until you're plugged in. Power "
+           "Saver and a low battery switch to text-only automatically."));
 
     // Only the user's own choices are written, and only when they change something.
     connect(group, &QButtonGroup::idClicked, this, [this](int index) {

@@ -167,7 +167,7 @@ void StoragePane::follow() {
     }
     const ostrel::StorageBreakdown& storage = context_.storage();
     usedOnDisk_->setText(context_.format().bytes(storage.segmentBytes + storage.databaseBytes));
-    moments_->setText(QString::number(storage.frameCount));
+    moments_->setText(context_.format().count(storage.frameCount));
     oldestRow_->setVisible(storage.oldest.has_value());
     oldest_->setText(storage.oldest ? context_.format().mediumDate(*storage.oldest) : QString());
     const bool running = context_.maintenanceRunning();

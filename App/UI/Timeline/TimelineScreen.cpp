@@ -162,8 +162,10 @@ QWidget* TimelineScreen::makePlaybackArea(const Services& services) {
 }
 
 bool TimelineScreen::event(QEvent* event) {
+    // The screen kept hidden behind another section counts as in the background: new moments are
+    // folded into one reload for when it shows.
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
-        controller_.setWindowActive(event->type() == QEvent::WindowActivate);
+        controller_.setWindowActive(event->type() == QEvent::WindowActivate && isVisible());
     }
     return QWidget::event(event);
 }
@@ -171,6 +173,11 @@ bool TimelineScreen::event(QEvent* event) {
 void TimelineScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     controller_.setWindowActive(isActiveWindow());
+}
+
+void TimelineScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    controller_.setWindowActive(false);
 }
 
 void TimelineScreen::momentsChanged() {

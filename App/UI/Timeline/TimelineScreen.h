@@ -51,6 +51,7 @@ class TimelineScreen final : public QWidget {
   protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     QWidget* makePlaybackArea(const Services& services);

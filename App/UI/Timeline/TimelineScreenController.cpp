@@ -177,6 +177,15 @@ void TimelineScreenController::momentDeleted(const ostrel::FrameSummary& frame) 
     load();
 }
 
+void TimelineScreenController::momentsRemoved() {
+    if (const std::optional<ostrel::FrameSummary> shown = shownFrame();
+        shown && !pendingFrameID_ && !pendingDate_) {
+        pendingFrameID_ = shown->id;
+        pendingDate_ = shown->timestamp;
+    }
+    load();
+}
+
 // ---- From the user -----------------------------------------------------------------------------
 
 void TimelineScreenController::setIndex(int index) {

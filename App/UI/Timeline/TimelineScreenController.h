@@ -28,10 +28,10 @@ class StoreHub;
 // the newest moment.
 //
 // The host feeds it the app's events: a request to show a moment or a time (`openAt`), each newly
-// saved moment (`momentSaved`), the window's activation (`setWindowActive`) and the deletion of the
-// shown moment (`momentDeleted`). While today is shown at its newest moment, new moments are followed
-// live; while the window is in the background they are folded into one reload when it comes back.
-// Main thread only.
+// saved moment (`momentSaved`), the window's activation (`setWindowActive`), the deletion of the
+// shown moment (`momentDeleted`) and of any others (`momentsRemoved`). While today is shown at its newest
+// moment, new moments are followed live; while the window is in the background they are folded into one
+// reload when it comes back. Main thread only.
 class TimelineScreenController final : public QObject {
     Q_OBJECT
 
@@ -81,6 +81,9 @@ class TimelineScreenController final : public QObject {
     void setWindowActive(bool active);
     // `frame`, shown until now, was deleted: show the remaining moment nearest to its time.
     void momentDeleted(const ostrel::FrameSummary& frame);
+    // Moments were deleted somewhere in the app: the day is read again, keeping the shown moment when
+    // it is still stored, else showing the remaining one nearest to its time.
+    void momentsRemoved();
 
     // ---- From the user -----------------------------------------------------------------------
     // The bar picked the moment at `index` under the pointer.

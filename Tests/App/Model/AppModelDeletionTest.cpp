@@ -1,6 +1,7 @@
 // Forgetting, deleting and erasing through the app model, and the recovery from a database found
 // damaged while the app runs.
 #include "AppModelFixture.h"
+#include "ScriptedPrompt.h"
 
 #include "Storage/FindCounter.h"
 #include "Storage/SQLiteError.h"
@@ -60,6 +61,83 @@ TEST_F(AppModelDeletionTest, ForgettingTheLastMinutesTakesWhatFallsInThemAndNoth
     await([&](auto done) { model->deleteRecent(5, done); });
     EXPECT_EQ(frameCount(), 1);
     EXPECT_TRUE(model->hub().readSync([&](ostrel::MemoryStore& store) { return store.frame(ids[0]); }));
+}
+
+TEST_F(AppModelDeletionTest, ForgettingTakesTheLastMinutesOrTodayUpToJustAfterNow) {
+    create();
+    const struct {
+        AppModel::ForgetOption option;
+        AppModel::TimeRange range;
+    } cases[] = {
+        {AppModel::ForgetOption::lastMinutes(15), {friday - 900, friday + 5}},
+        {AppModel::ForgetOption::lastMinutes(60), {friday - 3600, friday + 5}},
+        // From midnight in Istanbul.
+        {AppModel::ForgetOption::today(), {friday - 10 * 3600, friday + 5}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(model->forgetRange(c.option, friday), c.range);
+    }
+}
+
+// The view that asked may close while the lock asks (the tray's popover does as the password dialog
+// takes the keyboard): the model alone carries the request to its end.
+TEST_F(AppModelDeletionTest, ALockedForgetDeletesOnlyAfterTheRightPassword) {
+    PromptLog prompts;
+    passwordPrompt = ScriptedPrompt::factory(prompts);
+    defaults->values.insert("appLockEnabled", true);
+    launch();
+    const ostrel::Time now = clock.now();
+    storeMoments({now - 2 * 3600, now - 600});
+    std::vector<bool> answers;
+    const auto forget = [&] {
+        model->forget(AppModel::ForgetOption::lastMinutes(60),
+                      [&](bool deleted) { answers.push_back(deleted); });
+    };
+
+    forget();
+    ASSERT_EQ(prompts.asked, 1);
+    prompts.cancel();
+    ASSERT_TRUE(eventually([&] { return answers.size() == 1; }));
+    EXPECT_FALSE(answers[0]);
+    EXPECT_EQ(frameCount(), 2) << "a cancelled unlock deletes nothing";
+
+    forget();
+    ASSERT_EQ(prompts.asked, 2);
+    prompts.submit(platform::SecretBuffer("wrong"));
+    ASSERT_TRUE(eventually([&] { return prompts.askedAgain.size() == 1; }));
+    EXPECT_EQ(frameCount(), 2) << "a wrong password deletes nothing";
+    // Asked again while the question is up: the same dialog comes to the front.
+    forget();
+    EXPECT_EQ(prompts.asked, 2);
+    EXPECT_EQ(prompts.presented, 1);
+    prompts.submit(platform::SecretBuffer("secret"));
+    ASSERT_TRUE(eventually([&] { return answers.size() == 3; }));
+    EXPECT_EQ(answers, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(frameCount(), 1) << "the last hour went, the moment before it stayed";
+}
+
+TEST_F(AppModelDeletionTest, EveryDeletionTellsTheScreensOnceItsMomentsAreGone) {
+    launch();
+    const struct {
+        const char* name;
+        std::function<void(std::vector<std::int64_t> ids, std::function<void()> done)> run;
+    } cases[] = {
+        {"a range", [&](auto, auto done) { model->deleteRange(0, 1e12, done); }},
+        {"moments", [&](auto ids, auto done) { model->deleteFrame(ids, done); }},
+        {"everything", [&](auto, auto done) { model->eraseAll(done); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int64_t> ids = storeMoments({clock.now() - 60});
+        QSignalSpy removed(model.get(), &AppModel::momentsRemoved);
+        std::int64_t left = -1;
+        const QMetaObject::Connection counting =
+            QObject::connect(model.get(), &AppModel::momentsRemoved, [&] { left = frameCount(); });
+        await([&](auto done) { c.run(ids, done); });
+        EXPECT_EQ(removed.count(), 1);
+        EXPECT_EQ(left, 0) << "told once the moments are gone";
+        QObject::disconnect(counting);
+    }
 }
 
 TEST_F(AppModelDeletionTest, TwoOverlappingDeletionsKeepTheHoldUntilBothHaveEnded) {

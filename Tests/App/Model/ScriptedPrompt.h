@@ -16,6 +16,7 @@ struct PromptLog {
     int asked = 0;
     QString reason;
     std::vector<bool> askedAgain;
+    int presented = 0;
     int dismissed = 0;
     int destroyed = 0;
     std::function<void(platform::SecretBuffer)> submit;
@@ -34,6 +35,7 @@ class ScriptedPrompt final : public AppLock::Prompt {
         log_.submit = std::move(submit);
         log_.cancel = std::move(cancel);
     }
+    void present() override { ++log_.presented; }
     void askAgain(bool wrong) override { log_.askedAgain.push_back(wrong); }
     void dismiss() override { ++log_.dismissed; }
 

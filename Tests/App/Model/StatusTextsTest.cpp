@@ -92,7 +92,7 @@ TEST(StatusTextsTest, TheLineUnderTheStatus) {
              {{textOnly, SkipReason::none(), policy(Reason::lowBattery, false), battery, true},
               "Battery low: saving text only"},
              {{textOnly, SkipReason::none(), policy(Reason::lowPower, false), mains, true},
-              "Low Power Mode: saving text only"},
+              "Power Saver: saving text only"},
              {{textOnly, SkipReason::none(), policy(Reason::textOnly, false), mains, true}, std::nullopt},
              {{recording, SkipReason::none(), policy(Reason::battery, false), battery, true},
               "On battery: reading text from images later"},

@@ -225,7 +225,7 @@ TEST_F(AskControllerTest, TheSearchHintNamesTheShortcutEvenWhenItIsOff) {
 TEST_F(AskControllerTest, AnExampleIsAskedAtOnce) {
     const QStringList examples = AskController::examples();
     ASSERT_EQ(examples.size(), 3);
-    EXPECT_EQ(examples[0], QStringLiteral("What was the AdMob ID I saw last week?"));
+    EXPECT_EQ(examples[0], QStringLiteral("What was the order number I saw last week?"));
     controller->askExample(2);
     ASSERT_EQ(controller->exchanges().size(), 1u);
     EXPECT_EQ(controller->exchanges()[0].question, QStringLiteral("What did I work on most this week?"));

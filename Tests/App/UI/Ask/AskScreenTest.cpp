@@ -121,7 +121,7 @@ TEST_F(AskScreenTest, AnExampleIsAskedAndItsAnswerShowsNumberedSourcesThatOpenTh
     ASSERT_EQ(screen->exchangeViews().size(), 1u);
     const ExchangeView* exchange = screen->exchangeViews()[0];
     EXPECT_FALSE(find<QWidget>(*screen, "askIntroduction")->isVisible());
-    EXPECT_EQ(exchange->bubble()->text(), "What was the AdMob ID I saw last week?");
+    EXPECT_EQ(exchange->bubble()->text(), "What was the order number I saw last week?");
     // The bubble keeps to the trailing edge of the column.
     const QWidget* column = find<QWidget>(*screen, "askColumn");
     EXPECT_EQ(exchange->bubble()->mapTo(column, QPoint(exchange->bubble()->width(), 0)).x(),

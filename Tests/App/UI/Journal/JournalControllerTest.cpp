@@ -113,7 +113,21 @@ TEST_F(JournalControllerTest, TodayIsSummarizedOnlyOnRequestAndNeverStored) {
     EXPECT_EQ(model.requests().size(), 1u);
     EXPECT_FALSE(storedSummary(today));
 
-    // Shown afresh, today has its plain text again.
+    // Left and come back to, today keeps the model's summary until the day's activity outgrows it.
+    const auto leaveAndComeBack = [&] {
+        controller->setShown(false);
+        return showAndLoad(*controller);
+    };
+    addSpan(today + 11 * 3600, 300, "Editor");
+    ASSERT_TRUE(leaveAndComeBack());
+    EXPECT_EQ(controller->summary(), "So far today.");
+    EXPECT_EQ(controller->summarySource(), "ai");
+    addSpan(today + 11 * 3600 + 300, 301, "Editor");
+    ASSERT_TRUE(leaveAndComeBack());
+    EXPECT_EQ(controller->summarySource(), "template");
+    EXPECT_FALSE(storedSummary(today));
+
+    // A journal made afresh has today's plain text.
     auto reopened = makeController();
     ASSERT_TRUE(showAndLoad(*reopened));
     EXPECT_EQ(reopened->summarySource(), "template");
@@ -147,39 +161,92 @@ TEST_F(JournalControllerTest, ASummaryFinishedAfterTheDayChangedIsStoredForItsDa
 
     ASSERT_TRUE(loadDay(*controller, yesterday - 86400));
     const std::optional<QString> shown = controller->summary();
-    EXPECT_TRUE(controller->generating()) << "the user's request runs on";
+    EXPECT_FALSE(controller->generating()) << "nothing is being written for the day shown";
     release();
-    ASSERT_TRUE(waitUntilDone(*controller));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedSummary(yesterday).has_value(); }, patience))
+        << "the model's work is kept";
     EXPECT_EQ(controller->summary(), shown);
     EXPECT_EQ(controller->summarySource(), "template");
-    const std::optional<ostrel::MemoryStore::SavedSummary> stored = storedSummary(yesterday);
-    ASSERT_TRUE(stored) << "the model's work is kept";
-    EXPECT_EQ(stored->text, "Yesterday's text.");
+    EXPECT_EQ(storedSummary(yesterday)->text, "Yesterday's text.");
     EXPECT_FALSE(storedSummary(yesterday - 86400));
 }
 
-TEST_F(JournalControllerTest, AnAutomaticSummaryEndsWithItsDayAndIsStoredWhenItArrives) {
+TEST_F(JournalControllerTest, ADayWhoseSummaryIsBeingWrittenIsNotAskedForAgainWhenComeBackTo) {
     addSpan(yesterday + 9 * 3600, 3600, "Editor");
-    holdReplies({"Yesterday's text.", "The day before's text."});
+    holdReplies({"Yesterday's text."});
     auto controller = makeController();
     controller->setDay(yesterday);
     ASSERT_TRUE(showAndLoad(*controller));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.requests().size() == 1; }, patience));
 
-    // Another day: the summary under way no longer counts here, though the model is still busy with it.
+    // Another day has its own button, while the model still writes yesterday's summary.
     ASSERT_TRUE(loadDay(*controller, yesterday - 86400));
     EXPECT_FALSE(controller->generating());
     EXPECT_EQ(controller->summaryControl(), Control::button);
+    // The journal left, then yesterday shown again: still being written, not asked for again.
+    controller->setShown(false);
+    ASSERT_TRUE(showAndLoad(*controller));
+    ASSERT_TRUE(loadDay(*controller, yesterday));
+    EXPECT_TRUE(controller->generating());
+    EXPECT_EQ(controller->summaryControl(), Control::progress);
 
-    // A request for the new day waits behind the old one, so once it is done the old answer is in.
-    controller->summarize();
-    release(2);
+    release();
     ASSERT_TRUE(waitUntilDone(*controller));
-    EXPECT_EQ(controller->summary(), "The day before's text.");
+    EXPECT_EQ(controller->summary(), "Yesterday's text.");
+    EXPECT_EQ(controller->summarySource(), "ai");
+    EXPECT_EQ(model.requests().size(), 1u);
     ASSERT_TRUE(storedSummary(yesterday));
     EXPECT_EQ(storedSummary(yesterday)->text, "Yesterday's text.");
-    ASSERT_TRUE(storedSummary(yesterday - 86400));
-    EXPECT_EQ(storedSummary(yesterday - 86400)->text, "The day before's text.");
+}
+
+TEST_F(JournalControllerTest, FlippingThroughDaysQueuesTheirSummariesTheDayShownFirst) {
+    const ostrel::Time days[] = {yesterday, yesterday - 86400, yesterday - 2 * 86400};
+    addSpan(days[0] + 9 * 3600, 3600, "Editor");
+    addSpan(days[1] + 9 * 3600, 3600, "Browser");
+    addSpan(days[2] + 9 * 3600, 3600, "Mail");
+    holdReplies({"First.", "Second.", "Third."});
+    auto controller = makeController();
+    controller->setDay(days[0]);
+    ASSERT_TRUE(showAndLoad(*controller));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.requests().size() == 1; }, patience));
+    ASSERT_TRUE(loadDay(*controller, days[1]));
+    ASSERT_TRUE(loadDay(*controller, days[2]));
+    EXPECT_TRUE(controller->generating());
+    EXPECT_EQ(model.requests().size(), 1u) << "one request at a time";
+
+    release();
+    // The day on screen goes next, ahead of the one flipped past.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.requests().size() == 2; }, patience));
+    EXPECT_NE(model.requests()[1].prompt.find("Mail"), std::string::npos);
+    release(2);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return storedSummary(days[0]) && storedSummary(days[1]) && storedSummary(days[2]); },
+        patience));
+    EXPECT_EQ(storedSummary(days[0])->text, "First.");
+    EXPECT_EQ(storedSummary(days[2])->text, "Second.");
+    EXPECT_EQ(storedSummary(days[1])->text, "Third.");
+    EXPECT_EQ(controller->summary(), "Second.");
+    EXPECT_EQ(model.requests().size(), 3u);
+}
+
+TEST_F(JournalControllerTest, DeletedMomentsTakeTodaysKeptSummaryAndReadTheDayAgain) {
+    addSpan(today + 8 * 3600, 3600, "Editor");
+    model.setReplies({"So far today."});
+    auto controller = makeController();
+    ASSERT_TRUE(showAndLoad(*controller));
+    controller->summarize();
+    ASSERT_TRUE(waitUntilDone(*controller));
+    ASSERT_EQ(controller->summarySource(), "ai");
+
+    hub.sync([&](ostrel::MemoryStore& store) { store.deleteRange(today, today + 86400); });
+    QSignalSpy loaded(controller.get(), &JournalController::logChanged);
+    controller->momentsRemoved();
+    ASSERT_TRUE(loaded.wait(patience));
+    EXPECT_FALSE(controller->hasActivity());
+    EXPECT_EQ(controller->summarySource(), "template");
+    controller->setShown(false);
+    ASSERT_TRUE(showAndLoad(*controller));
+    EXPECT_EQ(controller->summarySource(), "template") << "the kept summary is gone for good";
 }
 
 // The user leaves the journal while the model writes: the first summary of a past day, or a
@@ -236,7 +303,7 @@ TEST_F(JournalControllerTest, ASummaryIsStoredWhenItArrivesAfterTheJournalWasLef
     }
 }
 
-TEST_F(JournalControllerTest, GeneratingLastsUntilTheLastSummaryHasEnded) {
+TEST_F(JournalControllerTest, TodaysSummaryFinishedWhileAnotherDayIsShownIsThereOnComingBack) {
     addSpan(today + 9 * 3600, 3600, "Editor");
     addSpan(yesterday + 9 * 3600, 3600, "Editor");
     holdReplies({"Today's text.", "Yesterday's text."});
@@ -249,7 +316,7 @@ TEST_F(JournalControllerTest, GeneratingLastsUntilTheLastSummaryHasEnded) {
 
     QSignalSpy changes(controller.get(), &JournalController::summaryChanged);
     release();
-    // Today's answer is dropped while yesterday's is still being made.
+    // Today's answer is kept, not shown, while yesterday's is being made.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return changes.count() > 0 && model.requests().size() == 2; }, patience));
     EXPECT_TRUE(controller->generating());
@@ -258,6 +325,11 @@ TEST_F(JournalControllerTest, GeneratingLastsUntilTheLastSummaryHasEnded) {
     release();
     ASSERT_TRUE(waitUntilDone(*controller));
     EXPECT_EQ(controller->summary(), "Yesterday's text.");
+
+    ASSERT_TRUE(loadDay(*controller, today));
+    EXPECT_EQ(controller->summary(), "Today's text.");
+    EXPECT_EQ(controller->summarySource(), "ai");
+    EXPECT_EQ(model.requests().size(), 2u);
 }
 
 TEST_F(JournalControllerTest, AFailedActivityReadShowsAnEmptyDay) {

@@ -1,5 +1,5 @@
 // The main window: the sections in the sidebar, the app model's section shown beside them and
-// named in the title, each screen built afresh on every change of section.
+// named in the title, each screen built when first shown and kept with its state.
 #include "UI/Main/MainWindow.h"
 
 #include "Storage/MemoryStore.h"
@@ -16,8 +16,11 @@
 #include "UI/Moment/MomentDetail.h"
 #include "UI/Resources/ResourcesController.h"
 #include "UI/Resources/ResourcesScreen.h"
+#include "UI/Search/ResultList.h"
 #include "UI/Search/ResultRow.h"
 #include "UI/Search/SearchScreen.h"
+#include "UI/Shared/EmptyStateView.h"
+#include "UI/Shared/FrameThumbnail.h"
 #include "UI/Shared/SidebarList.h"
 #include "UI/Timeline/TimelineScreen.h"
 #include "WindowsFixture.h"
@@ -27,6 +30,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QToolButton>
 
 namespace vesperline::testing {
@@ -119,12 +123,12 @@ TEST_F(MainWindowTest, TheSidebarAndTheRestOfTheAppMoveTheSameSection) {
         return shown && shown->id == id;
     }));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(journal.isNull()) << "the journal went with its state";
+    ASSERT_FALSE(journal.isNull()) << "the journal is kept with its state";
+    EXPECT_FALSE(journal->isVisible());
 }
 
-// Every control of a screen that leaves it for another section, clicked as the user clicks it. The
-// screen left behind goes only once the click has been handled: deleted inside it, Qt went on
-// delivering the click to a row that was gone.
+// Every control of a screen that leaves it for another section, clicked as the user clicks it: the
+// screen left behind is hidden and kept, and Qt delivers the rest of the click to rows still there.
 TEST_F(MainWindowTest, EveryControlThatLeavesItsScreenWorksWithARealClick) {
     const ostrel::Time at = friday - 2 * 3600;
     model->hub().sync([&](ostrel::MemoryStore& store) {
@@ -205,7 +209,8 @@ TEST_F(MainWindowTest, EveryControlThatLeavesItsScreenWorksWithARealClick) {
         EXPECT_NE(window().screen(), left.data());
         EXPECT_TRUE(window().screen()->isVisible());
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(left.isNull()) << "the screen left behind is gone once the click is over";
+        ASSERT_FALSE(left.isNull()) << "the screen left behind is kept";
+        EXPECT_FALSE(left->isVisible());
     }
 }
 
@@ -243,16 +248,79 @@ TEST_F(MainWindowTest, TheScreensDeleteAndTidyUpThroughTheModel) {
     EXPECT_TRUE(eventually([&] { return maintenance.count() == 2 && !model->maintenanceRunning(); }));
 }
 
-TEST_F(MainWindowTest, ComingBackToAskShowsAnEmptyConversation) {
+TEST_F(MainWindowTest, ASectionLeftAndComeBackToKeepsItsState) {
+    const ostrel::Time at = friday - 2 * 3600;
+    model->hub().sync([&](ostrel::MemoryStore& store) {
+        store.insertFrame(
+            Moment(at).app("org.example.mail", "Mail").title("Inbox").lines({"The invoice from ACME"}));
+    });
+    languageModel.setReply([](const platform::LanguageModel::Request& request) -> std::string {
+        return request.schema ? R"({"keywords":["invoice"],"days":0})" : "It was ACME [1].";
+    });
     model->setSection(Section::ask);
     auto* ask = static_cast<AskScreen*>(window().screen());
-    const QPointer<QWidget> first = ask;
-    model->setSection(Section::resources);
-    model->setSection(Section::ask);
+    ask->controller().setQuestion("Who sent the invoice?");
+    ask->controller().ask();
+    ASSERT_TRUE(eventually([&] { return ask->findChild<SourceRow*>() != nullptr; }));
+
+    // Opening a source of the answer leads to the timeline; coming back finds the conversation.
+    auto* source = ask->findChild<SourceRow*>();
+    QTest::mouseClick(window().windowHandle(), Qt::LeftButton, {},
+                      source->mapTo(&window(), source->rect().center()));
+    ASSERT_EQ(model->section(), Section::timeline);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(first.isNull());
-    auto* again = static_cast<AskScreen*>(window().screen());
-    EXPECT_TRUE(again->controller().exchanges().empty());
+    model->setSection(Section::ask);
+    ASSERT_EQ(window().screen(), ask);
+    ASSERT_EQ(ask->controller().exchanges().size(), 1u);
+    EXPECT_EQ(ask->controller().exchanges().front().question, "Who sent the invoice?");
+    EXPECT_TRUE(ask->isVisible());
+}
+
+TEST_F(MainWindowTest, AnEraseLeavesNothingOfTheMemoryOnTheScreens) {
+    model->hub().sync([&](ostrel::MemoryStore& store) {
+        store.insertFrame(Moment(friday - 3600).app("org.example.editor", "Editor").lines({"ledger"}));
+        store.insertFrame(Moment(friday - 1200).app("org.example.mail", "Mail").lines({"invoice"}));
+    });
+    // The timeline was visited and left; the search screen is open on its recent moments.
+    model->setSection(Section::timeline);
+    auto& timeline = static_cast<TimelineScreen&>(*window().screen());
+    ASSERT_TRUE(eventually([&] { return timeline.controller().frames()->size() == 2; }));
+    model->setSection(Section::search);
+    auto& search = static_cast<SearchScreen&>(*window().screen());
+    auto* rows = search.findChild<ResultList*>("resultList");
+    auto* preview = search.findChild<QStackedWidget*>("previewPane");
+    const auto thumbnails = [&] {
+        const QList<FrameThumbnail*> all = search.findChildren<FrameThumbnail*>();
+        return std::count_if(all.begin(), all.end(),
+                             [](const FrameThumbnail* shown) { return shown->isVisible(); });
+    };
+    ASSERT_TRUE(eventually([&] {
+        return rows->rowCount() == 2 && thumbnails() == 2 &&
+               qobject_cast<MomentDetail*>(preview->currentWidget());
+    }));
+
+    model->eraseAll();
+    EXPECT_TRUE(eventually([&] {
+        return rows->rowCount() == 0 && thumbnails() == 0 &&
+               !qobject_cast<MomentDetail*>(preview->currentWidget());
+    })) << "rows, thumbnails and the preview of the erased moments are gone";
+    EXPECT_TRUE(search.findChild<EmptyStateView*>("resultsEmpty")->isVisible());
+    EXPECT_TRUE(eventually([&] { return timeline.controller().frames()->empty(); }))
+        << "the timeline left behind dropped them too";
+}
+
+TEST_F(MainWindowTest, TheSearchScreenListsNewMomentsWhileItShowsTheRecentOnes) {
+    ASSERT_TRUE(eventually([&] { return model->status() == RecorderStatus::recording(false); }));
+    recordTheEditor();
+    model->setSection(Section::search);
+    auto& search = static_cast<SearchScreen&>(*window().screen());
+    auto* rows = search.findChild<ResultList*>("resultList");
+    ASSERT_TRUE(eventually([&] { return search.findChild<EmptyStateView*>("resultsEmpty")->isVisible(); }))
+        << "Your memory starts now";
+
+    ASSERT_TRUE(saveAMoment(40));
+    EXPECT_TRUE(eventually([&] { return rows->rowCount() == 1; }));
+    EXPECT_TRUE(rows->isVisible());
 }
 
 TEST_F(MainWindowTest, TheSidebarAndTheScreenKeepTheirRoom) {

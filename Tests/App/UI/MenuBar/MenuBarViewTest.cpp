@@ -6,6 +6,7 @@
 #include "Platform/Fake/FakeInstalledApplications.h"
 #include "Support/ClippedText.h"
 #include "Support/FailingWrites.h"
+#include "Support/Moment.h"
 #include "Support/ViewPictures.h"
 #include "UI/MenuBar/MenuButton.h"
 #include "UI/MenuBar/MenuRow.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimeZone>
 
 namespace vesperline::testing {
@@ -25,18 +27,8 @@ namespace {
 
 class MenuBarViewTest : public AppModelFixture {
   protected:
-    struct Deletion {
-        ostrel::Time from;
-        ostrel::Time to;
-        std::function<void()> done;
-    };
-
     std::unique_ptr<MenuBarView> makeView() {
-        MenuBarController::Services controller{
-            [this](ostrel::Time from, ostrel::Time to, std::function<void()> done) {
-                deletions.push_back({from, to, std::move(done)});
-            },
-            [this] { ++quits; }};
+        MenuBarController::Services controller{[this] { ++quits; }};
         auto view = std::make_unique<MenuBarView>(*model, MenuBarView::Services{controller, applications},
                                                   [this] { closes.push_back(requests()); });
         view->show();
@@ -87,8 +79,23 @@ class MenuBarViewTest : public AppModelFixture {
         ASSERT_TRUE(eventually([&] { return model->status() == RecorderStatus::recording(false); }));
     }
 
+    // Stores moments of the editor at `times`.
+    void storeMoments(const std::vector<ostrel::Time>& times) {
+        model->hub().sync([&](ostrel::MemoryStore& store) {
+            for (const ostrel::Time at : times) {
+                store.insertFrame(testsupport::Moment(at).app("org.example.editor").lines({"x"}));
+            }
+        });
+    }
+    std::int64_t moments() {
+        return model->hub()
+            .readSync([](ostrel::MemoryStore& store) {
+                return store.db().scalarInt("SELECT COUNT(*) FROM frames");
+            })
+            .value_or(-1);
+    }
+
     platform::FakeInstalledApplications applications;
-    std::vector<Deletion> deletions;
     // For each time the popover was closed: how many requests had been made by then.
     std::vector<int> closes;
     int quits = 0;
@@ -186,6 +193,9 @@ TEST_F(MenuBarViewTest, EveryWayOutClosesThePopoverFirst) {
 
 TEST_F(MenuBarViewTest, ForgettingAsksFirstAndDeletesTheChosenRange) {
     recordingSetUp();
+    const ostrel::Time now = clock.now();
+    storeMoments({now - 2 * 3600, now - 1800});
+    QSignalSpy removals(model.get(), &AppModel::momentsRemoved);
     auto view = makeView();
     EXPECT_FALSE(shown(*view, "confirmation"));
     EXPECT_EQ(menuEntries(*view, "forget"),
@@ -199,81 +209,70 @@ TEST_F(MenuBarViewTest, ForgettingAsksFirstAndDeletesTheChosenRange) {
               "Delete everything recorded today? This can't be undone.");
     click(*view, "cancelDeletion");
     EXPECT_FALSE(shown(*view, "confirmation"));
-    EXPECT_TRUE(deletions.empty());
+    drain();
+    EXPECT_EQ(moments(), 2) << "nothing deleted before the confirmation";
 
-    const ostrel::Time now = clock.now();
     choose(*view, "forget", "Last hour");
     click(*view, "confirmDeletion");
-    ASSERT_EQ(deletions.size(), 1u);
-    EXPECT_EQ(deletions[0].from, now - 3600);
-    EXPECT_EQ(deletions[0].to, now + 5);
+    EXPECT_TRUE(view->controller().deleting());
     EXPECT_TRUE(shown(*view, "deletionSpinner"));
     EXPECT_FALSE(child(*view, "confirmDeletion")->isEnabled());
     click(*view, "confirmDeletion");
-    EXPECT_EQ(deletions.size(), 1u) << "one deletion at a time";
     // Cancel hides the card at once; the deletion goes on and ends idle.
     click(*view, "cancelDeletion");
     EXPECT_FALSE(shown(*view, "confirmation"));
-    deletions[0].done();
-    EXPECT_FALSE(view->controller().deleting());
+    ASSERT_TRUE(eventually([&] { return !view->controller().deleting(); }));
     EXPECT_EQ(view->controller().pendingDeletion(), std::nullopt);
+    EXPECT_EQ(moments(), 1) << "the last hour went, the moment before it stayed";
+    EXPECT_EQ(removals.count(), 1) << "one deletion at a time";
 
-    // Today: from the start of the day in the user's zone up to 5 s after now.
+    // A deletion goes on after the popover that started it went.
     choose(*view, "forget", "Today");
     click(*view, "confirmDeletion");
-    ASSERT_EQ(deletions.size(), 2u);
-    EXPECT_EQ(deletions[1].from, 1'741'294'800) << "midnight in Istanbul";
-    EXPECT_EQ(deletions[1].to, now + 5);
-    EXPECT_TRUE(closes.empty());
-    // A deletion that ends after the popover went reaches nothing.
     view.reset();
-    deletions[1].done();
+    ASSERT_TRUE(eventually([&] { return removals.count() == 2; }));
+    EXPECT_EQ(moments(), 0);
+    EXPECT_TRUE(closes.empty());
 }
 
-TEST_F(MenuBarViewTest, WhileTheAppLockIsOnForgettingDeletesNothingBeforeTheUnlock) {
+TEST_F(MenuBarViewTest, WhileTheAppLockIsOnForgettingDeletesOnlyAfterTheRightPasswordEvenOnceThePopoverWent) {
     PromptLog prompts;
     passwordPrompt = ScriptedPrompt::factory(prompts);
     defaults->values.insert("appLockEnabled", true);
     recordingSetUp();
-    recordTheEditor();
-    ASSERT_TRUE(saveAMoment(40));
-    const auto moments = [&] {
-        return model->hub().readSync(
-            [](ostrel::MemoryStore& store) { return store.db().scalarInt("SELECT COUNT(*) FROM frames"); });
-    };
+    storeMoments({clock.now() - 60});
     ASSERT_EQ(moments(), 1);
-    MenuBarController::Services actions{
-        [this](ostrel::Time from, ostrel::Time to, std::function<void()> done) {
-            model->deleteRange(from, to, std::move(done));
-        },
-        {}};
-    MenuBarView view(*model, MenuBarView::Services{actions, applications}, [] {});
-    view.show();
+    auto view = makeView();
 
-    choose(view, "forget", "Today");
-    click(view, "confirmDeletion");
+    choose(*view, "forget", "Today");
+    click(*view, "confirmDeletion");
     ASSERT_EQ(prompts.asked, 1);
     EXPECT_EQ(prompts.reason, "delete from your screen memory");
-    EXPECT_FALSE(view.controller().deleting());
     prompts.cancel();
+    ASSERT_TRUE(eventually([&] { return !view->controller().deleting(); }));
     drain();
     EXPECT_EQ(moments(), 1) << "a cancelled unlock deletes nothing";
-    EXPECT_FALSE(view.controller().deleting());
-    EXPECT_TRUE(shown(view, "confirmation")) << "the question stays, to be confirmed again";
+    EXPECT_TRUE(shown(*view, "confirmation")) << "the question stays, to be confirmed again";
 
-    click(view, "confirmDeletion");
+    click(*view, "confirmDeletion");
     ASSERT_EQ(prompts.asked, 2) << "asked again";
+    // The popover closes as the password dialog takes the keyboard: the request is the model's.
+    view.reset();
+    QApplication::processEvents();
     prompts.submit(platform::SecretBuffer("wrong"));
     ASSERT_TRUE(eventually([&] { return prompts.askedAgain.size() == 1; }));
+    drain();
     EXPECT_EQ(moments(), 1) << "a wrong password deletes nothing";
     prompts.submit(platform::SecretBuffer("secret"));
-    ASSERT_TRUE(eventually([&] { return !view.controller().pendingDeletion(); }));
-    EXPECT_EQ(moments(), 0) << "deleted once unlocked";
+    ASSERT_TRUE(eventually([&] { return moments() == 0; })) << "deleted once unlocked";
 
     // Within the open period the next deletion asks nothing.
-    choose(view, "forget", "Last 5 minutes");
-    click(view, "confirmDeletion");
-    ASSERT_TRUE(eventually([&] { return !view.controller().pendingDeletion(); }));
+    storeMoments({clock.now() - 60});
+    view = makeView();
+    choose(*view, "forget", "Last 5 minutes");
+    click(*view, "confirmDeletion");
+    ASSERT_TRUE(eventually([&] { return !view->controller().pendingDeletion(); }));
+    EXPECT_EQ(moments(), 0);
     EXPECT_EQ(prompts.asked, 2);
 }
 

@@ -49,8 +49,14 @@ TEST_F(ResourcesControllerTest, ShowingRefreshesTheModelAndLoadsTheDaysOfTheLast
     EXPECT_EQ(refreshes, 1);
     ASSERT_TRUE(weekChanges.wait());
     EXPECT_EQ(weekDays(), (std::vector<std::string>{"2025-02-23", "2025-02-26", "2025-03-01"}));
-    EXPECT_EQ(controller->energyBars(), (std::vector<ResourcesController::EnergyBar>{
-                                            {"23 Sun", 2, 0}, {"26 Wed", 0.5, 1}, {"1 Sat", 0.25, 2}}));
+    // Every day of the week has its place; the days without figures stand at zero.
+    EXPECT_EQ(controller->energyBars(), (std::vector<ResourcesController::EnergyBar>{{"23 Sun", 2, 0},
+                                                                                     {"24 Mon", 0, 1},
+                                                                                     {"25 Tue", 0, 2},
+                                                                                     {"26 Wed", 0.5, 3},
+                                                                                     {"27 Thu", 0, 4},
+                                                                                     {"28 Fri", 0, 5},
+                                                                                     {"1 Sat", 0.25, 0}}));
 }
 
 TEST_F(ResourcesControllerTest, SevenDaysTakeTheSixHuesAndThenTheFirstAgain) {

@@ -75,7 +75,7 @@ TEST_F(ResourcesScreenTest, ShowsTheFiguresAndFollowsTheModel) {
     fill(screen->controller(), true);
     EXPECT_EQ(text(*screen, "batteryValue"), "~2.4%"); // 4,300 J of 50 Wh
     EXPECT_EQ(text(*screen, "batteryDetail"), "1.19 Wh today");
-    EXPECT_EQ(text(*screen, "momentsValue"), "1284");
+    EXPECT_EQ(text(*screen, "momentsValue"), "1,284");
     EXPECT_EQ(text(*screen, "diskDetail"), "Limit 10 GB");
     EXPECT_EQ(text(*screen, "summary"),
               "Today Vesperline used about 2.4% of your battery. Your memory takes 2.51 GB on disk.");
@@ -126,7 +126,7 @@ TEST_F(ResourcesScreenTest, TheStatCardsSitSideBySideWhenWideAndWrapWhenNarrow) 
     EXPECT_EQ(tops[2], tops[3]);
 }
 
-TEST_F(ResourcesScreenTest, TheChartDrawsOneBarPerDayOrSaysThereIsNoData) {
+TEST_F(ResourcesScreenTest, TheChartDrawsTheSevenDaysOrSaysThereIsNoData) {
     auto screen = makeScreen();
     screen->resize(900, 900);
     screen->show();
@@ -145,13 +145,15 @@ TEST_F(ResourcesScreenTest, TheChartDrawsOneBarPerDayOrSaysThereIsNoData) {
 
     auto* days = qobject_cast<QBarCategoryAxis*>(view->chart()->axes(Qt::Horizontal).value(0));
     ASSERT_NE(days, nullptr);
-    EXPECT_EQ(days->categories(), (QStringList{"24 Mon", "25 Tue", "27 Thu", "28 Fri", "1 Sat"}));
+    // The seven days, those without figures too.
+    EXPECT_EQ(days->categories(),
+              (QStringList{"23 Sun", "24 Mon", "25 Tue", "26 Wed", "27 Thu", "28 Fri", "1 Sat"}));
     auto* series = qobject_cast<QStackedBarSeries*>(view->chart()->series().value(0));
     ASSERT_NE(series, nullptr);
-    ASSERT_EQ(series->count(), 5);
+    ASSERT_EQ(series->count(), 7);
     // Each day's bar stands alone at its own place, in the hue of its place in the week.
-    EXPECT_DOUBLE_EQ(series->barSets()[3]->at(3), 8800.0 / 3600);
-    EXPECT_DOUBLE_EQ(series->barSets()[3]->at(2), 0);
+    EXPECT_DOUBLE_EQ(series->barSets()[5]->at(5), 8800.0 / 3600);
+    EXPECT_DOUBLE_EQ(series->barSets()[5]->at(4), 0);
     EXPECT_EQ(series->barSets()[1]->brush().gradient()->stops().last().second, Theme::peach.pastel);
 }
 

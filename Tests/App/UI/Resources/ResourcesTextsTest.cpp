@@ -55,8 +55,8 @@ TEST(ResourcesTextsTest, ProcessorCardAveragesOverTheDayWithAtLeastAMinute) {
     const Case cases[] = {
         {day(0, 6), 30, "10%", "average today · 6 s of CPU time"}, // 6 / 60, not 6 / 30
         {day(0, 6), 120, "5%", "average today · 6 s of CPU time"},
-        {day(0, 6.9), 600, "1.2%", "average today · 6 s of CPU time"},      // whole seconds, fraction dropped
-        {day(0, 7200), 3600, "200%", "average today · 7200 s of CPU time"}, // over one core
+        {day(0, 6.9), 600, "1.2%", "average today · 6 s of CPU time"}, // whole seconds, fraction dropped
+        {day(0, 7200), 3600, "200%", "average today · 7,200 s of CPU time"}, // over one core
         {std::nullopt, 3600, "0%", "average today · 0 s of CPU time"},
     };
     for (const Case& c : cases) {
@@ -80,7 +80,7 @@ TEST(ResourcesTextsTest, DiskAndMomentsCards) {
     today.ocrRuns = 17;
     EXPECT_EQ(
         ResourcesTexts::moments(today, english()),
-        (StatCard{"Moments", "camera.viewfinder", "12345", "4,021 duplicates skipped · 17 text reads"}));
+        (StatCard{"Moments", "camera.viewfinder", "12,345", "4,021 duplicates skipped · 17 text reads"}));
     EXPECT_EQ(ResourcesTexts::moments(std::nullopt, english()),
               (StatCard{"Moments", "camera.viewfinder", "0", "0 duplicates skipped · 0 text reads"}));
 }
@@ -146,7 +146,7 @@ TEST(ResourcesTextsTest, EnergySavingLinesFollowOnlyPowerSourceLevelAndPolicy) {
     const QString videos = "Videos and video calls are recorded rarely.";
     const QString immediate = "Text in images is read immediately.";
     const QString postponed = "Reading text from images is postponed until you're plugged in.";
-    const QString textOnly = "Only text is being saved (Low Power Mode, low battery or heat).";
+    const QString textOnly = "Only text is being saved (Power Saver, low battery or heat).";
     struct Case {
         const char* state;
         ostrel::PowerSnapshot power;

@@ -91,7 +91,7 @@ TEST_F(StoragePaneTest, ShowsTheFiguresOfRightNowAndAsksForThemOnceWhenShown) {
 
     context().setStorage(aMonthOfMemory());
     EXPECT_EQ(text(*pane, "usedOnDisk"), "2.5 GB");
-    EXPECT_EQ(text(*pane, "moments"), "1500000");
+    EXPECT_EQ(text(*pane, "moments"), "1,500,000");
     EXPECT_EQ(text(*pane, "oldestMoment"), "Mar 1, 2025");
     EXPECT_TRUE(child(*pane, "oldestMoment")->isVisible());
 
