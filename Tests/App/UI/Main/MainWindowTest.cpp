@@ -2,6 +2,7 @@
 // named in the title, each screen built when first shown and kept with its state.
 #include "UI/Main/MainWindow.h"
 
+#include "Model/SearchModel.h"
 #include "Storage/MemoryStore.h"
 #include "Support/Moment.h"
 #include "Support/SettledReads.h"
@@ -16,6 +17,7 @@
 #include "UI/Moment/MomentDetail.h"
 #include "UI/Resources/ResourcesController.h"
 #include "UI/Resources/ResourcesScreen.h"
+#include "UI/Search/QuickSearchController.h"
 #include "UI/Search/ResultList.h"
 #include "UI/Search/ResultRow.h"
 #include "UI/Search/SearchScreen.h"
@@ -299,7 +301,13 @@ TEST_F(MainWindowTest, AnEraseLeavesNothingOfTheMemoryOnTheScreens) {
                qobject_cast<MomentDetail*>(preview->currentWidget());
     }));
 
+    // The quick-search panel's own search, listed before the erase.
+    SearchModel& quick = manager->quickSearch().search();
+    quick.schedule(true);
+    ASSERT_TRUE(eventually([&] { return quick.results().size() == 2; }));
+
     model->eraseAll();
+    EXPECT_TRUE(eventually([&] { return quick.results().empty(); })) << "quick search dropped them";
     EXPECT_TRUE(eventually([&] {
         return rows->rowCount() == 0 && thumbnails() == 0 &&
                !qobject_cast<MomentDetail*>(preview->currentWidget());
