@@ -79,7 +79,8 @@ struct LinuxPlatform {
     platform::DesktopFileApplications applications;
     platform::X11Workspace workspace{x11, applications};
     platform::X11DisplayCapture capture{workspace};
-    platform::AtspiAccessibility accessibility;
+    // A desktop switch left on by a run that was killed is put back before anything else reads it.
+    platform::AtspiAccessibility accessibility{platform::AccessibilitySwitchRecord::standardPath()};
     platform::LazyTextRecognizer recognizer{backends};
     platform::X11UserIdle userIdle{x11};
     platform::LazyVideoFiles videoFiles{backends};

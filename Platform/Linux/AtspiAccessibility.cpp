@@ -173,13 +173,20 @@ std::optional<std::string> nonEmptyStd(const std::optional<QString>& text) {
 
 } // namespace
 
-AtspiAccessibility::AtspiAccessibility(QObject* parent) : QObject(parent), bus_(QString()) {
+AtspiAccessibility::AtspiAccessibility(const std::optional<QString>& switchRecord, QObject* parent)
+    : QObject(parent), bus_(QString()) {
     const QByteArray fromEnvironment = qgetenv("AT_SPI_BUS_ADDRESS");
     if (!fromEnvironment.isEmpty()) {
         // A bus named outright is meant to be used: there may be no session switch beside it.
         enabled_ = true;
         connectTo(QString::fromUtf8(fromEnvironment));
         return;
+    }
+    if (switchRecord) {
+        switchRecord_ = std::make_unique<AccessibilitySwitchRecord>(*switchRecord);
+        if (switchRecord_->takeOverLeftRecord()) {
+            putBackLeftSwitch();
+        }
     }
     followStatus();
     QDBusMessage request =
@@ -199,7 +206,11 @@ AtspiAccessibility::AtspiAccessibility(QObject* parent) : QObject(parent), bus_(
 AtspiAccessibility::~AtspiAccessibility() {
     if (switchedOn_) {
         // Back as we found it; the desktop keeps the switch in its settings, beyond this session.
-        QDBusConnection::sessionBus().call(statusSetting(false), QDBus::Block, busLookupMilliseconds);
+        const QDBusMessage reply =
+            QDBusConnection::sessionBus().call(statusSetting(false), QDBus::Block, busLookupMilliseconds);
+        if (reply.type() == QDBusMessage::ReplyMessage && switchRecord_) {
+            switchRecord_->release();
+        }
     }
     const QString name = bus().name();
     {
@@ -246,6 +257,9 @@ bool AtspiAccessibility::isTrusted() {
 void AtspiAccessibility::requestTrust() {
     // The user asked for it: it stays on after we quit.
     switchedOn_ = false;
+    if (switchRecord_) {
+        switchRecord_->release();
+    }
     switchOn();
 }
 
@@ -268,7 +282,27 @@ void AtspiAccessibility::keepSwitchedOn() {
             return; // no switch to set, or on already
         }
         switchedOn_ = true;
+        // Written before the switch turns, so that no end of this run can leave it on unrecorded.
+        if (switchRecord_) {
+            switchRecord_->hold();
+        }
         switchOn();
+    });
+}
+
+void AtspiAccessibility::putBackLeftSwitch() {
+    // Until it is off, it is ours to turn off at quit.
+    switchedOn_ = true;
+    // Sent before any later request about the switch, so that the bus answers those after this one.
+    auto* answer = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(statusSetting(false), busLookupMilliseconds), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        if (call->reply().type() != QDBusMessage::ReplyMessage) {
+            return; // tried again at quit, and the record stays until then
+        }
+        switchedOn_ = false;
+        switchRecord_->release();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility.h"
+#include "Platform/Linux/AccessibilitySwitchRecord.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,7 +12,9 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vesperline::platform {
 
@@ -25,21 +28,27 @@ namespace vesperline::platform {
 // seconds to start it), and until it is connected nothing is trusted and every read is absent.
 // Trusted also needs accessibility switched on in the session (org.a11y.Status: IsEnabled or
 // ScreenReaderEnabled), as most applications offer their trees only then; the switch is followed
-// as the user changes it.
+// as the user changes it. The desktop keeps that switch in its settings, beyond the session and the
+// app: when we turn it on, a record file says so until it is back off, and a start that finds the
+// record of a run that ended without turning it off (killed, crashed) turns it off first.
 class AtspiAccessibility final : public QObject, public Accessibility {
     Q_OBJECT
 
   public:
     // Starts looking for the accessibility bus ($AT_SPI_BUS_ADDRESS, else org.a11y.Bus on the session
-    // bus); without one, nothing is trusted and every read is absent.
-    explicit AtspiAccessibility(QObject* parent = nullptr);
+    // bus); without one, nothing is trusted and every read is absent. With `switchRecord` (the app's
+    // own record, AccessibilitySwitchRecord::standardPath()), a switch left on by an ended run is
+    // turned back off now; without one, nothing is remembered beyond this object.
+    explicit AtspiAccessibility(const std::optional<QString>& switchRecord = std::nullopt,
+                                QObject* parent = nullptr);
     ~AtspiAccessibility() override;
 
     bool isTrusted() override;
     // Switches the session's accessibility on (org.a11y.Status IsEnabled), so that applications
     // offer their trees; the change comes back through the switch this object follows.
     void requestTrust() override;
-    // The same, when the switch is off; it is then switched off again when this object goes.
+    // The same, when the switch is off; it is then switched off again when this object goes, or at
+    // the next start when this run ends without it.
     void keepSwitchedOn() override;
     std::optional<std::vector<AccessibleElement>> windows(std::int32_t pid) override;
     std::optional<AccessibleElement> focusedWindow(std::int32_t pid) override;
@@ -70,6 +79,8 @@ class AtspiAccessibility final : public QObject, public Accessibility {
     // Sets the session's accessibility switch.
     static QDBusMessage statusSetting(bool enabled);
     void switchOn();
+    // Turns off the switch that an ended run left on, and forgets the record once it is off.
+    void putBackLeftSwitch();
     // Reads the session's accessibility switch, once now and whenever it changes.
     void followStatus();
     void readStatus();
@@ -93,6 +104,7 @@ class AtspiAccessibility final : public QObject, public Accessibility {
     // Main thread only: whether we hold the switch on, and whether it was off when we came.
     bool keepingOn_ = false;
     bool switchedOn_ = false;
+    std::unique_ptr<AccessibilitySwitchRecord> switchRecord_;
 };
 
 } // namespace vesperline::platform

@@ -348,6 +348,41 @@ TEST_F(ApplicationTest, ALaunchAfterACrashTakesOverTheLeftLockAndSocket) {
     EXPECT_EQ(next.exitCode(), 0);
 }
 
+TEST_F(ApplicationTest, TheDesktopsAccessibilitySwitchLeftOnByAKilledRunIsTurnedBackOffAtTheNextStart) {
+    REQUIRE_DESKTOP_SESSION();
+    // The other desktop tests expect the session's accessibility on, whatever happens here.
+    struct SwitchedBackOn {
+        ~SwitchedBackOn() { setAccessibilitySwitch(true); }
+    } switchedBackOn;
+    // As on a desktop without assistive programs. The desktop keeps the switch in its settings, so
+    // what a run leaves on stays on for every later session of the user.
+    ASSERT_TRUE(setAccessibilitySwitch(false));
+    QProcess killed;
+    start(killed);
+    const bool switchedOn = waitUntil([] { return accessibilitySwitch(); }, 30);
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(10000));
+    ASSERT_TRUE(switchedOn) << "the recording app switches accessibility on";
+    EXPECT_TRUE(accessibilitySwitch()) << "a killed run cannot turn it off itself";
+
+    // The next start, before the tour is done (so nothing records and nothing needs the switch).
+    writeSettings(R"({"onboardingCompleted": false})");
+    QProcess next;
+    start(next, false);
+    EXPECT_TRUE(waitUntil([] { return !accessibilitySwitch(); }, 30)) << "turned back off at the next start";
+    terminate(next);
+    ASSERT_TRUE(next.waitForFinished(30000));
+
+    // A run that records holds it on again, and its quit turns it off.
+    writeSettings(R"({"onboardingCompleted": true})");
+    QProcess recording;
+    start(recording);
+    EXPECT_TRUE(waitUntil([] { return accessibilitySwitch(); }, 30));
+    terminate(recording);
+    ASSERT_TRUE(recording.waitForFinished(30000));
+    EXPECT_FALSE(accessibilitySwitch()) << "turned off at quit";
+}
+
 TEST_F(ApplicationTest, ASettingsFileNestedTooDeeplyIsSetAsideAndTheAppRunsOnItsDefaults) {
     REQUIRE_DESKTOP_SESSION();
     // The tour completed, with a value 60,000 levels deep beside it: once the app would read it and

@@ -3,12 +3,39 @@
 #include "Platform/Linux/X11WindowServer.h"
 #include "Rules/FrameMasker.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
 #include <cstdlib>
 
 namespace vesperline::desktoptest {
 
 bool inDesktopSession() {
     return qEnvironmentVariableIsSet("VESPERLINE_DESKTOP_SESSION");
+}
+
+namespace {
+
+QDBusMessage statusCall(const QString& method) {
+    return QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                          QStringLiteral("org.freedesktop.DBus.Properties"), method);
+}
+
+} // namespace
+
+bool accessibilitySwitch() {
+    QDBusMessage get = statusCall(QStringLiteral("Get"));
+    get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+    return !reply.arguments().isEmpty() && reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+bool setAccessibilitySwitch(bool on) {
+    QDBusMessage set = statusCall(QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+        << QVariant::fromValue(QDBusVariant(on));
+    return QDBusConnection::sessionBus().call(set, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }
 
 FixtureApp::FixtureApp(const QProcessEnvironment& extra) {

@@ -72,6 +72,11 @@ QProcessEnvironment launchedAs(const QString& id);
 // Spins the event loop until `condition` holds or `seconds` pass; returns whether it held.
 template <typename Condition> bool waitUntil(Condition condition, double seconds = 10);
 
+// The session's accessibility switch (org.a11y.Status IsEnabled), as the desktop's settings keep it.
+bool accessibilitySwitch();
+// Sets it, as assistive programs and the desktop's settings do; false when the bus refused.
+bool setAccessibilitySwitch(bool on);
+
 // Runs `command` (e.g. xdotool) and waits for it; returns its standard output.
 QString runTool(const QString& program, const QStringList& arguments);
 

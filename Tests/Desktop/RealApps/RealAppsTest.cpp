@@ -17,9 +17,6 @@
 #include "Support/FakeModelServer.h"
 #include "Support/TemporaryDirectory.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 
@@ -72,26 +69,6 @@ FakeModelServer::Response pages(const FakeModelServer::Request& request) {
         return {404, {}, false, "text/plain"};
     }
     return {200, found->second, false, "text/html; charset=utf-8"};
-}
-
-// The session's accessibility switch, as assistive programs set it.
-QDBusMessage statusCall(const QString& method) {
-    return QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-                                          method);
-}
-
-bool accessibilitySwitch() {
-    QDBusMessage get = statusCall("Get");
-    get << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
-    return !reply.arguments().isEmpty() && reply.arguments().first().value<QDBusVariant>().variant().toBool();
-}
-
-void setAccessibilitySwitch(bool enabled) {
-    QDBusMessage set = statusCall("Set");
-    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-        << QVariant::fromValue(QDBusVariant(enabled));
-    QDBusConnection::sessionBus().call(set, QDBus::Block, 5000);
 }
 
 double now() {
