@@ -37,7 +37,8 @@ class FixtureApp {
     std::int32_t pid() const { return static_cast<std::int32_t>(process_.processId()); }
     // Sends "focus <field>" and waits for the fixture to confirm it.
     bool focus(const QString& field);
-    // Shows the one-colour window "Fixture Swatch" with its client area at this rectangle.
+    // Shows the one-colour window "Fixture Swatch" with its client area at this rectangle; a colour
+    // with an alpha below ff (#AARRGGBB) makes it a 32-bit window the windows behind show through.
     bool swatch(int x, int y, int width, int height, const QString& colour);
     // Shows a window titled `title` with `word` painted on it, its client area at this rectangle.
     bool canvas(int x, int y, int width, int height, const QString& word, const QString& title);

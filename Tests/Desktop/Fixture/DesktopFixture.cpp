@@ -121,8 +121,13 @@ int main(int argc, char** argv) {
         }
         const QStringList words = line.split(' ', Qt::SkipEmptyParts);
         if (words.size() == 6 && words[0] == QLatin1String("swatch")) {
+            const QColor colour(words[5]);
+            if (colour.alpha() < 255 && !swatch.testAttribute(Qt::WA_WState_Created)) {
+                // A colour that lets the windows behind show through (#AARRGGBB): a 32-bit window.
+                swatch.setAttribute(Qt::WA_TranslucentBackground);
+            }
             QPalette palette = swatch.palette();
-            palette.setColor(QPalette::Window, QColor(words[5]));
+            palette.setColor(QPalette::Window, colour);
             swatch.setPalette(palette);
             swatch.setGeometry(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
             swatch.show();

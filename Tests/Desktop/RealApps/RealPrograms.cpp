@@ -5,7 +5,9 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <fstream>
+
 #include <unistd.h>
 
 namespace vesperline::desktoptest {
@@ -62,8 +64,14 @@ RealPrograms::RealPrograms(std::filesystem::path home)
 }
 
 RealPrograms::~RealPrograms() {
+    // Each program with the processes it started (LibreOffice's launcher scripts leave its own process
+    // behind them).
+    std::vector<pid_t> groups;
     for (auto& process : processes_) {
-        process->terminate();
+        if (const auto group = static_cast<pid_t>(process->processId()); group > 0) {
+            groups.push_back(group);
+            ::kill(-group, SIGTERM);
+        }
     }
     for (auto& process : processes_) {
         if (!process->waitForFinished(5000)) {
@@ -71,11 +79,14 @@ RealPrograms::~RealPrograms() {
             process->waitForFinished(5000);
         }
     }
+    for (const pid_t group : groups) {
+        ::kill(-group, SIGKILL);
+    }
 }
 
 QStringList RealPrograms::missing() {
     QStringList missing;
-    for (const QString program : {"firefox-esr", "chromium", "mousepad", "xterm"}) {
+    for (const QString program : {"firefox-esr", "chromium", "epiphany", "lowriter", "mousepad", "xterm"}) {
         if (QStandardPaths::findExecutable(program).isEmpty()) {
             missing << program;
         }
@@ -83,16 +94,28 @@ QStringList RealPrograms::missing() {
     return missing;
 }
 
-void RealPrograms::start(const QString& program, const QStringList& arguments) {
-    auto process = std::make_unique<QProcess>();
+QProcessEnvironment RealPrograms::environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // A fresh home: nothing of the machine's user, and nothing left behind for them.
     environment.insert("HOME", QString::fromStdString(home_.string()));
     environment.insert("MOZ_CRASHREPORTER_DISABLE", "1");
     environment.remove("QT_QPA_PLATFORM");
-    process->setProcessEnvironment(environment);
+    // What the session sets for the tests' own programs; a user's desktop has none of it.
+    environment.remove("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    environment.remove("NO_AT_BRIDGE");
+    // Programs that take the desktop's proxy (GNOME Web) reach nothing beyond the loopback network.
+    environment.insert("http_proxy", "http://" + deadProxy);
+    environment.insert("https_proxy", "http://" + deadProxy);
+    environment.insert("no_proxy", "localhost,127.0.0.1,127.0.0.2");
+    return environment;
+}
+
+void RealPrograms::start(const QString& program, const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
     process->start(program, arguments);
     process->waitForStarted(10000);
     processes_.push_back(std::move(process));
@@ -101,15 +124,7 @@ void RealPrograms::start(const QString& program, const QStringList& arguments) {
 void RealPrograms::firefox(const QString& url, bool privateWindow) {
     QStringList arguments{"--profile", QString::fromStdString(firefoxProfile_.string())};
     if (firefoxRunning_) {
-        // Handed to the running browser, which opens the window; this process ends at once.
-        arguments << (privateWindow ? "--private-window" : "--new-window") << url;
-        QProcess handOver;
-        handOver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", QString::fromStdString(home_.string()));
-        handOver.setProcessEnvironment(environment);
-        handOver.start("firefox-esr", arguments);
-        handOver.waitForFinished(20000);
+        handOver("firefox-esr", arguments << (privateWindow ? "--private-window" : "--new-window") << url);
         return;
     }
     arguments << (privateWindow ? QStringList{"--private-window", url} : QStringList{url});
@@ -117,7 +132,16 @@ void RealPrograms::firefox(const QString& url, bool privateWindow) {
     firefoxRunning_ = true;
 }
 
-void RealPrograms::chromium(const QString& url) {
+void RealPrograms::handOver(const QString& program, const QStringList& arguments) {
+    // The running instance opens the window; this process ends at once.
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.setProcessEnvironment(environment());
+    second.start(program, arguments);
+    second.waitForFinished(20000);
+}
+
+void RealPrograms::chromium(const QString& url, const QStringList& flags) {
     QStringList arguments{"--user-data-dir=" + QString::fromStdString((home_ / "chromium-profile").string()),
                           "--no-first-run",
                           "--no-default-browser-check",
@@ -126,13 +150,41 @@ void RealPrograms::chromium(const QString& url) {
                           "--disable-sync",
                           "--disable-default-apps",
                           "--password-store=basic",
-                          "--proxy-server=" + deadProxy,
-                          url};
+                          "--proxy-server=" + deadProxy};
+    arguments << flags << url;
     // Its sandbox refuses to run as root.
     if (::geteuid() == 0) {
         arguments.prepend("--no-sandbox");
     }
     start("chromium", arguments);
+}
+
+void RealPrograms::epiphany(const QString& url, bool incognito) {
+    if (incognito) {
+        start("epiphany", {"--incognito-mode", url});
+        return;
+    }
+    const QStringList arguments{"--profile=" + QString::fromStdString((home_ / "epiphany-profile").string())};
+    if (epiphanyRunning_) {
+        handOver("epiphany", QStringList(arguments) << "--new-window" << url);
+        return;
+    }
+    start("epiphany", QStringList(arguments) << url);
+    epiphanyRunning_ = true;
+}
+
+void RealPrograms::writer(const std::filesystem::path& file) {
+    const std::filesystem::path profile = home_ / "libreoffice";
+    std::filesystem::create_directories(profile / "user");
+    std::ofstream(profile / "user" / "registrymodifications.xcu") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema">
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Setup/Office"><prop oor:name="ooSetupInstCompleted" oor:op="fuse"><value>true</value></prop></item>
+</oor:items>
+)";
+    start("lowriter", {"--norestore", "--nologo",
+                       "-env:UserInstallation=file://" + QString::fromStdString(profile.string()),
+                       QString::fromStdString(file.string())});
 }
 
 void RealPrograms::mousepad(const std::filesystem::path& file) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -27,17 +28,27 @@ class RealPrograms {
     // Firefox ESR showing `url`; once it runs, later calls open `url` in a new window of it (a private
     // window when `privateWindow`).
     void firefox(const QString& url, bool privateWindow = false);
-    void chromium(const QString& url);
+    // Chromium showing `url`, started with `flags` besides those that keep it to itself.
+    void chromium(const QString& url, const QStringList& flags = {});
+    // GNOME Web showing `url`; once it runs, later calls open `url` in a new window of it. An incognito
+    // window is a browser of its own, as GNOME Web's incognito mode starts one.
+    void epiphany(const QString& url, bool incognito = false);
+    // LibreOffice Writer showing `file`, with a fresh profile that shows no tips at its start.
+    void writer(const std::filesystem::path& file);
     void mousepad(const std::filesystem::path& file);
     // An xterm titled `title` at this place, in characters and points.
     void xterm(const QString& title, int columns, int rows, int x, int y);
 
   private:
     void start(const QString& program, const QStringList& arguments);
+    // Runs a second start of a program that hands `arguments` to its running instance and ends.
+    void handOver(const QString& program, const QStringList& arguments);
+    QProcessEnvironment environment() const;
 
     std::filesystem::path home_;
     std::filesystem::path firefoxProfile_;
     bool firefoxRunning_ = false;
+    bool epiphanyRunning_ = false;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
