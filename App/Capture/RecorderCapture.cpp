@@ -120,6 +120,10 @@ Recorder::WindowCheck Recorder::checkFrontmostWindow(const FrontmostApp& app, co
         if (windowID) {
             privacy.record(url, marker, *windowID, title, now);
         }
+    } else if (inspector_.isTrusted() && inspector_.windows(app.pid).empty()) {
+        // The browser is not on the accessibility bus at all: Chromium started before the desktop's
+        // accessibility was on never joins it, whatever is switched on later.
+        showsNoTree = true;
     }
     const Verdict verdict =
         ostrel::WindowPrivacy::verdict(title, url, marker, config_.skipPrivateWindows, config_.excludedSites);

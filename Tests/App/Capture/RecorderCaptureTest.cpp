@@ -488,6 +488,19 @@ TEST_F(RecorderCaptureTest, ABrowserPageWaitsAWhileForItsTextInTheTree) {
     EXPECT_EQ(stored(0).url, std::nullopt);
 }
 
+TEST_F(RecorderCaptureTest, ABrowserThatIsNotOnTheAccessibilityBusAtAllIsNamedSoTheUserCanStartItAnew) {
+    // As Chromium started before the desktop's accessibility was on: a window, and no tree at all.
+    frontmost.update(platform::RunningApplication{editorPID, "chromium", "Chromium"});
+    deliver(picture());
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(1);
+        tick();
+    }
+    EXPECT_TRUE(saved.empty());
+    ASSERT_FALSE(skips.empty());
+    EXPECT_EQ(skips.front(), SkipReason::unverifiedBrowser("Chromium"));
+}
+
 TEST_F(RecorderCaptureTest, AnotherDisplayIsKeptWithoutTheFrontmostWindowAndRecognisedWhole) {
     RecorderConfig config;
     config.allDisplays = true;
