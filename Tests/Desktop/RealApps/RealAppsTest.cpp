@@ -1,8 +1,11 @@
-// The built application against the real programs of a desktop: Firefox ESR and Chromium showing
-// pages of a loopback server, Mousepad and xterm. What it keeps is read back from its database and
-// its stored pictures: nothing of an excluded site or a private window, in front or behind another
+// The built application against the real programs of a desktop: Firefox ESR, Chromium and GNOME Web
+// showing pages of a loopback server, LibreOffice Writer, Mousepad and xterm, on a plain and on a
+// compositing desktop. What it keeps is read back from its database and its stored pictures: nothing
+// of an excluded site, an excluded application or a private window, in front or behind another
 // window; the page's own address and its paragraphs as accessibility text; recording that goes on
-// in a terminal after a password field was focused in the browser; no time for the app itself.
+// in a terminal after a password field was focused in the browser; no time for the app itself. Each
+// test prints, per program, the moments kept, the secret words among them and the share of moments
+// with accessibility text (ctest -V shows them).
 #include "DesktopSession.h"
 #include "RealPrograms.h"
 
