@@ -686,6 +686,31 @@ TEST_F(RealAppsTest, ChromiumsIncognitoWindowOpenedWithCtrlShiftNIsBlankBehindAT
     std::printf("real apps: %d leaks\n", leaks);
 }
 
+// Chromium already running when the app starts, on a desktop whose accessibility was off: it never
+// joins the accessibility bus, whatever is switched on later, so it cannot be checked and nothing of
+// it is kept behind the terminal.
+TEST_F(RealAppsTest, AChromiumRunningBeforeTheAppIsBlankBehindATerminal) {
+    REQUIRE_DESKTOP_SESSION();
+    FakeModelServer server(pages);
+    ASSERT_TRUE(setAccessibilitySwitch(false));
+    RealPrograms programs(home());
+    programs.chromium(QString::fromStdString(server.url()) + "/chromium.html");
+    ASSERT_NE(windowNamed("Glacier Page - Chromium", 60), 0u);
+    ASSERT_NO_FATAL_FAILURE(startRecording({}));
+    ASSERT_NO_FATAL_FAILURE(openTerminal(programs));
+
+    ASSERT_NE(browserInFront("Glacier Page - Chromium"), 0u);
+    const std::int64_t overGlacier = terminalMoment("echo over chromium");
+    ASSERT_NE(overGlacier, 0);
+
+    ASSERT_NO_FATAL_FAILURE(quitApplication());
+    int leaks = expectHiddenBehindTheTerminal(overGlacier, "the browser that could not be checked");
+    const std::vector<const char*> secrets{chromiumWord, "Glacier Page"};
+    leaks += static_cast<int>(secretsStored(secrets));
+    printFigures(secrets);
+    std::printf("real apps: %d leaks\n", leaks);
+}
+
 // Whether a compositing manager runs on the session's screen.
 bool compositing() {
     const auto x11 = platform::X11Connection::open();
