@@ -29,6 +29,9 @@ class LanguageModel {
         std::string prompt;
         std::optional<nlohmann::ordered_json> schema;
         std::string schemaName; // letters, digits, '_' and '-' only; used with a schema
+        // The longest reply wanted, in the model's tokens; absent leaves it to the server. A model
+        // that runs away without a bound can write megabytes before it stops.
+        std::optional<int> maxTokens;
         bool operator==(const Request&) const = default;
     };
 

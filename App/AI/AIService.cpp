@@ -1,5 +1,6 @@
 #include "AI/AIService.h"
 
+#include "AI/ModelReply.h"
 #include "Platform/LanguageModelError.h"
 #include "Runtime/MainThread.h"
 
@@ -156,6 +157,7 @@ AIService::SearchPlan AIService::makeSearchPlan(const QString& question) {
     request.prompt = question.toStdString();
     request.schema = SearchPlan::schema();
     request.schemaName = "SearchPlan";
+    request.maxTokens = ModelReply::searchPlanTokens;
     return SearchPlan::fromJSON(respond(request));
 }
 

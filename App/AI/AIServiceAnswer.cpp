@@ -1,6 +1,7 @@
 #include "AI/AIService.h"
 
 #include "AI/AIUnavailableError.h"
+#include "AI/ModelReply.h"
 #include "Search/SearchQuery.h"
 #include "Store/StoreHub.h"
 #include "Support/Graphemes.h"
@@ -99,7 +100,8 @@ AIService::Answer AIService::answerNow(const QString& question, StoreHub& hub) {
     request.prompt =
         (QStringLiteral("Excerpts:\n") + excerpts(hits, now) + QStringLiteral("\nQuestion: ") + question)
             .toStdString();
-    const std::string reply = respond(request);
+    request.maxTokens = ModelReply::answerTokens;
+    const std::string reply = ModelReply::bounded(respond(request));
     return {fromUTF8(reply).trimmed(), std::move(hits)};
 }
 

@@ -1,5 +1,7 @@
 #include "AI/AIService.h"
 
+#include "AI/ModelReply.h"
+
 #include "Runtime/Log.h"
 #include "Support/Graphemes.h"
 
@@ -77,7 +79,8 @@ QString AIService::modelSummary(const ostrel::WorkLog& log,
         ". Mention the main work, apps and how long. Never invent details. No lists, no "
         "headings.";
     request.prompt = facts.toStdString();
-    return QString::fromStdString(respond(request)).trimmed();
+    request.maxTokens = ModelReply::summaryTokens;
+    return QString::fromStdString(ModelReply::bounded(respond(request))).trimmed();
 }
 
 QString AIService::fallbackSummary(const ostrel::WorkLog& log) const {

@@ -1,6 +1,7 @@
 #include "Platform/Linux/ChatCompletionsClient.h"
 
 #include "Platform/LanguageModelError.h"
+#include "Support/Graphemes.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -22,6 +23,15 @@ using Json = nlohmann::json;
 // Replies larger than this are not what a chat model sends; the transfer is cut off.
 constexpr std::size_t maxReplyBytes = 8 * 1024 * 1024;
 constexpr std::chrono::milliseconds connectTimeout{std::chrono::seconds(3)};
+// Errors quote the server or the reply; a quote longer than this is cut, so that a runaway reply
+// never becomes a message of megabytes in a log line or on screen.
+constexpr std::size_t maxQuotedCharacters = 300;
+
+std::string cutForMessage(std::string_view text) {
+    std::string kept =
+        ostrel::Graphemes::prefix(text.substr(0, maxQuotedCharacters * 8), maxQuotedCharacters);
+    return kept.size() < text.size() ? kept + "\u2026" : kept;
+}
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -240,6 +250,9 @@ std::string ChatCompletionsClient::respond(const Request& request, std::stop_tok
     if (const std::string model = modelToAsk(); !model.empty()) {
         body["model"] = model;
     }
+    if (request.maxTokens) {
+        body["max_tokens"] = *request.maxTokens;
+    }
     if (request.schema) {
         // Servers that cannot hold the reply to a schema still read it in the instructions.
         instructions += "\n\nReply with one JSON object that follows this JSON schema:\n" +
@@ -264,14 +277,14 @@ std::string ChatCompletionsClient::respond(const Request& request, std::stop_tok
         const std::string explanation = serverMessage(reply.body);
         throw LanguageModelError("The language model answered with HTTP status " +
                                  std::to_string(reply.status) +
-                                 (explanation.empty() ? "" : ": " + explanation));
+                                 (explanation.empty() ? "" : ": " + cutForMessage(explanation)));
     }
     try {
         const Json answer = Json::parse(reply.body);
         return answer.at("choices").at(0).at("message").at("content").get<std::string>();
     } catch (const Json::exception& error) {
         throw LanguageModelError(std::string("The language model's reply could not be read: ") +
-                                 error.what());
+                                 cutForMessage(error.what()));
     }
 }
 

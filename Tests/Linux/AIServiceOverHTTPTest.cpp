@@ -1,5 +1,6 @@
 #include "AI/AIService.h"
 #include "AI/AIUnavailableError.h"
+#include "AI/ModelReply.h"
 #include "Platform/LanguageModelError.h"
 #include "Platform/Linux/ChatCompletionsClient.h"
 #include "Store/StoreHub.h"
@@ -92,7 +93,8 @@ TEST_F(AIServiceOverHTTPTest, AQuestionIsSentAsTheSearchPlanRequestAndThenTheAns
     const std::string schema = AIService::SearchPlan::schema().dump();
     EXPECT_EQ(
         posts[0].body.toStdString(),
-        R"({"model":"local-model","response_format":{"type":"json_schema","json_schema":{"name":"SearchPlan",)"
+        R"({"model":"local-model","max_tokens":512,"response_format":{"type":"json_schema","json_schema":{)"
+        R"("name":"SearchPlan",)"
         R"("strict":true,"schema":)" +
             schema +
             R"(}},"messages":[{"role":"system","content":"Turn the user's question about something they saw )"
@@ -104,7 +106,8 @@ TEST_F(AIServiceOverHTTPTest, AQuestionIsSentAsTheSearchPlanRequestAndThenTheAns
                                "\n\n\nQuestion: Who sent the invoice?";
     EXPECT_EQ(
         posts[1].body.toStdString(),
-        R"({"model":"local-model","messages":[{"role":"system","content":"You answer questions about what )"
+        R"({"model":"local-model","max_tokens":1024,"messages":[{"role":"system","content":"You answer )"
+        R"(questions about what )"
         R"(the user saw on their screen, using ONLY the numbered excerpts. Cite sources like [1]. If the )"
         R"(excerpts don't contain the answer, say so briefly. Answer in English, in at most 4 sentences."},)"
         R"({"role":"user","content":")" +
@@ -161,6 +164,49 @@ TEST_F(AIServiceOverHTTPTest, AServerThatNeverAnswersEndsTheQuestionInTime) {
     service_.reset();
     EXPECT_TRUE(answer.isFinished());
     EXPECT_THROW(answer.result(), platform::LanguageModelError);
+}
+
+TEST_F(AIServiceOverHTTPTest, ARunawayReplyOfMegabytesIsKeptAndToldAtASaneLength) {
+    // A model without a token bound that writes 8 MB: as the answer, as an unfinished reply, and as
+    // the server's explanation of a failure.
+    const std::string runaway(8'000'000, 'a');
+    FakeModelServer server([&](const FakeModelServer::Request& request) -> FakeModelServer::Response {
+        if (request.path == "/v1/models") {
+            return {200, R"({"data":[{"id":"local-model"}]})"};
+        }
+        if (request.body.contains("response_format")) {
+            return {200, FakeModelServer::completion(R"({"keywords":["invoice"],"days":0})")};
+        }
+        if (request.body.contains("failure")) {
+            return {500, QByteArray::fromStdString(nlohmann::json{{"error", runaway}}.dump())};
+        }
+        if (request.body.contains("unfinished")) {
+            return {200, QByteArray::fromStdString(R"({"choices":[{"message":{"content":")" + runaway)};
+        }
+        return {200, FakeModelServer::completion(runaway)};
+    });
+    start(server);
+
+    QFuture<AIService::Answer> answer = ask(QStringLiteral("Who sent the invoice?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, patience));
+    EXPECT_EQ(answer.result().text,
+              QString(static_cast<qsizetype>(ModelReply::maxCharacters), QLatin1Char('a')) + QChar(0x2026));
+    for (const FakeModelServer::Request& request : server.requests()) {
+        if (request.method == "POST") {
+            EXPECT_TRUE(request.body.contains(R"("max_tokens":)")) << request.body.left(200).toStdString();
+        }
+    }
+
+    for (const char* question : {"Which failure?", "Which unfinished invoice?"}) {
+        QFuture<AIService::Answer> failed = ask(QString::fromLatin1(question));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failed.isFinished(); }, patience));
+        try {
+            failed.result();
+            ADD_FAILURE() << question << " was answered";
+        } catch (const platform::LanguageModelError& error) {
+            EXPECT_LT(std::string(error.what()).size(), 2000u) << question;
+        }
+    }
 }
 
 } // namespace

@@ -166,12 +166,15 @@ TEST(ChatCompletionsClient, ARequestCarriesTheInstructionsPromptAndSchema) {
 
     // A configured name is asked for by that name; text that is not UTF-8 is sent replaced.
     ChatCompletionsClient named(settings(server.url(), "second-model"));
-    named.respond({"Be brief.", "caf\xC3 and more", std::nullopt, {}}, {});
+    // A bounded request asks for at most that many tokens.
+    named.respond({"Be brief.", "caf\xC3 and more", std::nullopt, {}, 64}, {});
     sent = server.requests().back();
-    EXPECT_EQ(sent.body.toStdString(), R"({"model":"second-model","messages":[{"role":"system","content":)"
-                                       R"("Be brief."},{"role":"user","content":"caf)"
-                                       "\xEF\xBF\xBD"
-                                       R"( and more"}]})");
+    EXPECT_EQ(sent.body.toStdString(),
+              R"({"model":"second-model","max_tokens":64,"messages":[{"role":"system",)"
+              R"("content":)"
+              R"("Be brief."},{"role":"user","content":"caf)"
+              "\xEF\xBF\xBD"
+              R"( and more"}]})");
 }
 
 TEST(ChatCompletionsClient, AFailedRequestThrowsAndIsNotRepeated) {

@@ -1,5 +1,6 @@
 #include "UI/Journal/JournalController.h"
 
+#include "AI/ModelReply.h"
 #include "Model/AppSettings.h"
 #include "Rules/WorkLogBuilder.h"
 #include "Runtime/FailureDescription.h"
@@ -122,6 +123,10 @@ void JournalController::load() {
         loaded.saved = readOrNothing(hub, "Loading the day's summary", [&] {
                            return store.summary(key);
                        }).value_or(std::nullopt);
+        // A runaway summary stored before replies were bounded would hold the screen in its layout.
+        if (loaded.saved) {
+            loaded.saved->text = ModelReply::bounded(loaded.saved->text);
+        }
         return loaded;
     };
     whenFinished(hub_.readAsync(std::move(read)), this, [this, generation, start](QFuture<Loaded> done) {

@@ -1,5 +1,6 @@
 #include "UI/Journal/JournalController.h"
 
+#include "AI/ModelReply.h"
 #include "JournalFixture.h"
 #include "Support/Moment.h"
 #include "Support/QtPrinters.h"
@@ -27,6 +28,30 @@ TEST_F(JournalControllerTest, AStoredSummaryIsShownWithoutAskingTheModel) {
         EXPECT_FALSE(controller->generating());
     }
     EXPECT_TRUE(model.requests().empty());
+}
+
+TEST_F(JournalControllerTest, ARunawaySummaryIsStoredAndShownAtASaneLength) {
+    // 8 MB from a model without a token bound, and the same stored by an earlier version.
+    const std::string runaway(8'000'000, 'w');
+    const QString bounded =
+        QString(static_cast<qsizetype>(ModelReply::maxCharacters), QLatin1Char('w')) + QChar(0x2026);
+    model.setReplies({runaway});
+    const ostrel::Time written = yesterday - 86400;
+    addSpan(written + 9 * 3600, 3600, "Editor");
+    storeSummary(yesterday, runaway, "ai");
+
+    auto controller = makeController();
+    controller->setDay(written);
+    ASSERT_TRUE(showAndLoad(*controller));
+    ASSERT_TRUE(waitUntilDone(*controller));
+    EXPECT_EQ(controller->summary(), bounded);
+    ASSERT_TRUE(storedSummary(written));
+    EXPECT_EQ(QString::fromStdString(storedSummary(written)->text), bounded);
+    ASSERT_EQ(model.requests().size(), 1u);
+    EXPECT_EQ(model.requests()[0].maxTokens, ModelReply::summaryTokens);
+
+    ASSERT_TRUE(loadDay(*controller, yesterday));
+    EXPECT_EQ(controller->summary(), bounded);
 }
 
 TEST_F(JournalControllerTest, WithSummariesOffThePlainTextIsDrawnButNotKept) {
