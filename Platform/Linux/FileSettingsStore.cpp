@@ -122,6 +122,8 @@ bool moveAside(const QString& path, QString& movedTo) {
             stem + (attempt == 1 ? QString() : "-" + QString::number(attempt)) + ".json";
         // Renaming refuses an existing target, so no earlier damaged file is replaced.
         if (QFile::rename(path, candidate)) {
+            // The damaged file may have been readable by others; what it holds is still the user's.
+            QFile::setPermissions(candidate, QFile::ReadOwner | QFile::WriteOwner);
             movedTo = candidate;
             return true;
         }
@@ -216,7 +218,12 @@ void FileSettingsStore::save(const std::string& text) const {
     const QString folder = QFileInfo(path_).absolutePath();
     if (!QFileInfo(folder).isDir()) {
         QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Also a folder made by an earlier version or by hand: only the user may look into it.
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (const QFile::Permissions current = QFileInfo(folder).permissions();
+        (current & ~(ownerOnly | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) != 0) {
+        QFile::setPermissions(folder, ownerOnly);
     }
     QSaveFile file(path_);
     // QSaveFile writes a temporary file in the same folder, flushes it to disk and renames it over

@@ -3,6 +3,8 @@
 #include <security/pam_appl.h>
 
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include <cstdlib>
 #include <cstring>
@@ -83,11 +85,32 @@ int converse(int count, const pam_message** messages, pam_response** responses, 
 PamPasswordCheck::PamPasswordCheck()
     // Where Linux-PAM looks for service files, in its order.
     : searchedDirectories_{"/etc/pam.d", "/usr/lib/pam.d"}, account_(&AccountPassword::of),
-      user_(currentUser()) {}
+      user_(currentUser()) {
+    readAccountState();
+}
 
 PamPasswordCheck::PamPasswordCheck(std::string configDirectory, AccountReader account)
     : configDirectory_(configDirectory), searchedDirectories_{std::move(configDirectory)},
-      account_(std::move(account)), user_(currentUser()) {}
+      account_(std::move(account)), user_(currentUser()) {
+    readAccountState();
+}
+
+void PamPasswordCheck::readAccountState() {
+    auto state = std::make_shared<std::promise<AccountPassword::State>>();
+    accountState_ = state->get_future().share();
+    if (user_.empty()) {
+        state->set_value(AccountPassword::State::unknown);
+        return;
+    }
+    // Detached: a program that ends meanwhile does not wait for the account to be read.
+    std::thread([state, account = account_, user = user_] {
+        try {
+            state->set_value(account(user));
+        } catch (...) {
+            state->set_value(AccountPassword::State::unknown);
+        }
+    }).detach();
+}
 
 std::optional<std::string> PamPasswordCheck::service() const {
     for (const char* name : {ownService, defaultService}) {
@@ -105,7 +128,8 @@ bool PamPasswordCheck::available() {
     if (user_.empty() || !service()) {
         return false;
     }
-    const AccountPassword::State state = account_(user_);
+    const AccountPassword::State state = accountState_.get();
+    readAccountState();
     return state != AccountPassword::State::locked && state != AccountPassword::State::empty;
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/PasswordCheck.h"
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ class PamPasswordCheck final : public PasswordCheck {
     PamPasswordCheck(std::string configDirectory, AccountReader account);
 
     // The user is known, a service is installed, and the account's password is neither locked nor
-    // empty (or cannot be read: then the stack decides).
+    // empty (or cannot be read: then the stack decides). The account's state is read on a thread of
+    // its own ahead of the call (reading it may run `passwd --status`, which takes seconds), and
+    // read again after it for the next one.
     bool available() override;
     Verdict check(const SecretBuffer& password) override;
 
@@ -41,11 +44,15 @@ class PamPasswordCheck final : public PasswordCheck {
     std::optional<std::string> service() const;
 
   private:
+    // Starts reading the account's state on a thread of its own.
+    void readAccountState();
+
     std::optional<std::string> configDirectory_;
     std::vector<std::string> searchedDirectories_;
     AccountReader account_;
     // The user running the program; empty when the system does not know it.
     std::string user_;
+    std::shared_future<AccountPassword::State> accountState_;
 };
 
 } // namespace vesperline::platform

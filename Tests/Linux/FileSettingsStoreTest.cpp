@@ -208,6 +208,15 @@ TEST_F(FileSettingsStoreTest, TheSettingsAreTheOwnersOnly) {
     FileSettingsStore(path).setValue("a", 2);
     EXPECT_EQ(testsupport::fileMode(path.toStdString()), 0600);
     EXPECT_EQ(FileSettingsStore(path).value("a"), QVariant(qlonglong(2)));
+
+    // So is a folder left open to others, and a damaged file set aside keeps nothing of its mode.
+    std::filesystem::permissions(settingsFolder, std::filesystem::perms(0755));
+    writeFile("{\"a\": ");
+    std::filesystem::permissions(path.toStdString(), std::filesystem::perms(0644));
+    FileSettingsStore damaged(path);
+    EXPECT_EQ(testsupport::fileMode(damaged.setAsidePath().toStdString()), 0600);
+    damaged.setValue("a", 3);
+    EXPECT_EQ(testsupport::fileMode(settingsFolder), 0700);
 }
 
 TEST_F(FileSettingsStoreTest, UnknownValuesAreWrittenBackUnchanged) {

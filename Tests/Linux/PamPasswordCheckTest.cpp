@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace vesperline::platform {
 namespace {
 
@@ -128,6 +132,26 @@ TEST_F(PamPasswordCheckTest, AnAccountWithALockedOrEmptyPasswordCannotBeChecked)
     for (const auto& [account, available] : cases) {
         PamPasswordCheck check = checkOver([account](const std::string&) { return account; });
         EXPECT_EQ(check.available(), available) << int(account);
+    }
+}
+
+TEST_F(PamPasswordCheckTest, TheAccountIsReadAwayFromTheCallerAheadOfEachUnlock) {
+    writeCheckingService(PamPasswordCheck::ownService);
+    std::mutex mutex;
+    std::vector<std::thread::id> readers;
+    // The password is locked from the second reading on.
+    PamPasswordCheck check = checkOver([&](const std::string&) {
+        std::lock_guard lock(mutex);
+        readers.push_back(std::this_thread::get_id());
+        return readers.size() == 1 ? AccountState::usable : AccountState::locked;
+    });
+    EXPECT_TRUE(check.available());
+    // The state read after the last unlock is the one the next unlock goes by.
+    EXPECT_FALSE(check.available());
+    std::lock_guard lock(mutex);
+    ASSERT_GE(readers.size(), 2u);
+    for (const std::thread::id reader : readers) {
+        EXPECT_NE(reader, std::this_thread::get_id());
     }
 }
 
