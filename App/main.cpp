@@ -28,6 +28,7 @@
 #include "Platform/Linux/X11Workspace.h"
 #include "Platform/Linux/XdgAutostartLoginItem.h"
 #include "Runtime/AppIdentity.h"
+#include "Runtime/DataFolderLock.h"
 #include "Runtime/Log.h"
 #include "Runtime/SingleInstance.h"
 #include "Runtime/TerminationSignals.h"
@@ -192,6 +193,19 @@ int main(int argc, char** argv) {
         return 0;
     case SingleInstance::Claim::unanswered:
         std::fprintf(stderr, "Vesperline is already running for %s and does not answer.\n",
+                     dataDirectory.c_str());
+        return 1;
+    }
+    // The guard above is per runtime folder; an application of another login or session may still
+    // hold the memory. Without its folder the store reports what is wrong once it opens.
+    try {
+        ostrel::OstrelPaths::ensureDirectories(dataDirectory);
+    } catch (const std::exception&) {
+        // Told by the store when it opens.
+    }
+    DataFolderLock folderLock(dataDirectory);
+    if (folderLock.acquire(std::chrono::seconds(10)) == DataFolderLock::Outcome::heldByOther) {
+        std::fprintf(stderr, "Vesperline is already recording into %s from another session.\n",
                      dataDirectory.c_str());
         return 1;
     }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+
+namespace vesperline {
+
+// Keeps a second application from recording into the same memory. The one-instance guard lives in
+// the user's runtime folder, which another login or a start outside the desktop session does not
+// share; this lock lives in the data folder itself: an exclusive flock on a file there, held for the
+// life of the process and let go by the kernel when the process ends, however it ends.
+class DataFolderLock final {
+  public:
+    enum class Outcome {
+        held,        // this process holds the data folder
+        heldByOther, // another process holds it
+        unavailable, // the lock file cannot be made (the folder is missing or cannot be written)
+    };
+
+    static constexpr const char* fileName = "ostrel.lock";
+
+    explicit DataFolderLock(std::filesystem::path dataDirectory);
+    ~DataFolderLock();
+    DataFolderLock(const DataFolderLock&) = delete;
+    DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+    // Takes the lock, waiting at most `patience` for a holder that is ending (a relaunch).
+    Outcome acquire(std::chrono::milliseconds patience);
+
+  private:
+    std::filesystem::path file_;
+    int descriptor_ = -1;
+};
+
+} // namespace vesperline
