@@ -81,6 +81,8 @@ class Recorder final {
         std::optional<std::string> capturedContext;
         std::optional<std::string> pendingContext;
         std::optional<double> contextChangedAt;
+        // The first context change not followed by a capture of the context shown.
+        std::optional<double> firstContextChangeAt;
         std::optional<double> privacySkipAt;
         std::optional<double> privacyClearAt;
     };

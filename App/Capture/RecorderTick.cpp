@@ -7,6 +7,9 @@
 #include "Rules/PrivacyRules.h"
 #include "Runtime/AppIdentity.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace vesperline {
 
 std::string Recorder::contextKey(const std::optional<std::string>& bundleID,
@@ -80,12 +83,27 @@ void Recorder::tickDisplays(const FrontmostApp& app, const WindowSnapshot& windo
         if (state.capturedContext == label) {
             state.pendingContext.reset();
             state.contextChangedAt.reset();
+            state.firstContextChangeAt.reset();
         } else if (state.pendingContext != label) {
             // A change keeps the time it was first seen.
             state.pendingContext = label;
             state.contextChangedAt = now;
+            if (!state.firstContextChangeAt) {
+                state.firstContextChangeAt = now;
+            }
         }
         states_[display] = state;
+        // Windows that keep coming and going restart the settle wait at every tick; such a screen
+        // is kept as often as a continuously changing one, not never.
+        std::optional<double> settlingSince = state.contextChangedAt;
+        if (state.firstContextChangeAt) {
+            const double unsettledSince =
+                std::max(*state.firstContextChangeAt,
+                         state.lastCaptureAt.value_or(-std::numeric_limits<double>::infinity()));
+            if (now - unsettledSince >= std::max(ostrel::FrameGate::mediaFloor, policy_.heartbeat)) {
+                settlingSince = unsettledSince;
+            }
+        }
 
         const DisplayCapturer::ChangeState change = capturer->changeState();
         bool mediaLike = mediaApp && isActive;
@@ -93,8 +111,8 @@ void Recorder::tickDisplays(const FrontmostApp& app, const WindowSnapshot& windo
         if (!mediaLike && idle > motionIdle) {
             mediaLike = capturer->isContinuouslyChanging(now);
         }
-        const ostrel::GateInput input{now,  state.lastCaptureAt,    change.changed, change.dirtyAccumulated,
-                                      idle, state.contextChangedAt, mediaLike};
+        const ostrel::GateInput input{now,  state.lastCaptureAt, change.changed, change.dirtyAccumulated,
+                                      idle, settlingSince,       mediaLike};
         if (ostrel::FrameGate::shouldCapture(input, policy_)) {
             captureFrame(display, *capturer, isActive, app, window, label, now, date);
         }

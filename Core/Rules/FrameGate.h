@@ -9,6 +9,8 @@ namespace ostrel::FrameGate {
 
 // Smallest changed share of a display that counts as a visible change.
 inline constexpr double minimumDirtyFraction = 0.003;
+// Shortest spacing between saves of a screen that changes all the time (media, calls).
+inline constexpr double mediaFloor = 180;
 
 // Whether the latest frame of a display is worth saving now. Reads only `minInterval` and `heartbeat`
 // of the policy. A comparison with a value that is not a number fails.

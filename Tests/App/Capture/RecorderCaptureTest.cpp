@@ -545,6 +545,27 @@ TEST_F(RecorderCaptureTest, AScreenThatKeepsMovingWhileTheUserIsIdleCountsAsMedi
     EXPECT_EQ(saved.size(), 2u) << "up to 8 s without input the motion is not looked at";
 }
 
+TEST_F(RecorderCaptureTest, WindowsThatKeepComingAndGoingAreKeptAsAContinuouslyChangingScreen) {
+    show(editorPID, editor, "Editor", "Draft", {"Text"});
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1));
+    // A window appears and goes every 20 ms: each tick finds another one in front, never settled.
+    std::optional<int> keptAfter;
+    for (int second = 1; second <= 200 && !keptAfter; ++second) {
+        show(editorPID, editor, "Editor", "Popup " + std::to_string(second), {"Popup"});
+        deliver(picture({{second % 72, std::uint8_t(second % 2 ? 0 : 200)}}));
+        clock.advance(1);
+        tick();
+        if (saved.size() > 1) {
+            keptAfter = second;
+        }
+    }
+    ASSERT_TRUE(keptAfter) << "no moment for 200 s";
+    // 180 s after the windows began to come and go: the rate of a continuously changing screen.
+    EXPECT_EQ(*keptAfter, 181);
+    EXPECT_EQ(stored(1).windowTitle, "Popup 181");
+}
+
 TEST_F(RecorderCaptureTest, ANewImageQualityClosesTheOpenSegment) {
     show(editorPID, editor, "Editor", "Draft", {"Text"});
     deliver(picture());
