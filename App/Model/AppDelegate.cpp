@@ -44,7 +44,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     model_->presentDatabaseAlert = [this](bool damaged, const QString& message) {
         return presentDatabaseAlert(damaged, message);
     };
-    model_->tellDatabaseRebuilt = [this] { environment_.alert.presentRebuilt(); };
+    model_->tellDatabaseRebuilt = [this](std::int64_t lostMoments) {
+        environment_.alert.presentRebuilt(lostMoments);
+    };
     if (environment_.makeWindows) {
         windowManager_ = environment_.makeWindows(*model_);
     }

@@ -307,7 +307,7 @@ class AppModel final : public QObject {
     std::function<bool(bool damaged, const QString& message)> presentDatabaseAlert;
     // Set by the application before `start`. Tells that a damaged database was rebuilt with nothing
     // lost, and waits until that was read; nothing is told when unset.
-    std::function<void()> tellDatabaseRebuilt;
+    std::function<void(std::int64_t lostMoments)> tellDatabaseRebuilt;
     // Ends the application through its normal quit. Quits the application's event loop when unset.
     std::function<void()> terminate;
     // Ends the application through `terminate`: the same drain as every other way of quitting.
@@ -517,6 +517,8 @@ class AppModel final : public QObject {
 
     // Damage (AppModelRecovery.cpp): a rebuild first, then the question.
     void handleDatabaseDamage(std::function<void()> finished);
+    // The rebuild lacked space: asks to free some and try again, or quits.
+    void askForSpace(std::function<void()> finished);
     void askAboutDamage(std::function<void()> finished);
     // The check for damage no read met (AppModelDatabaseCheck.cpp).
     void scheduleDatabaseCheck(double delay);

@@ -3,6 +3,7 @@
 #include "Runtime/Log.h"
 #include "Runtime/WhenFinished.h"
 #include "Storage/MemoryStore.h"
+#include "Store/PendingDeletions.h"
 #include "Store/StoreFailureLog.h"
 #include "UI/Shared/LocalDay.h"
 
@@ -59,10 +60,14 @@ AppModel::TimeRange AppModel::forgetRange(const ForgetOption& option, ostrel::Ti
 }
 
 void AppModel::deleteRange(ostrel::Time from, ostrel::Time to, std::function<void()> done) {
+    // Remembered at once, ahead of the operations still waiting, so that the next start finishes it
+    // if the app stops first.
+    hub_->write([from, to](ostrel::MemoryStore& store) { PendingDeletions::remember(store, from, to); });
     enqueueOperation(
         [this, from, to](std::function<void()> finished) {
-            changeAndRewrite([from, to](ostrel::MemoryStore& store) { store.deleteRange(from, to); },
-                             "Deleting a range of moments", std::move(finished));
+            changeAndRewrite(
+                [from, to](ostrel::MemoryStore& store) { PendingDeletions::deleteRange(store, from, to); },
+                "Deleting a range of moments", std::move(finished));
         },
         std::move(done));
 }

@@ -1,8 +1,11 @@
 #include "Model/AppModel.h"
 
+#include "Model/DatabaseAlert.h"
 #include "Runtime/Log.h"
 
 #include <QCoreApplication>
+
+#include <memory>
 
 #include <utility>
 
@@ -23,21 +26,37 @@ void AppModel::handleDatabaseDamage(std::function<void()> finished) {
     // Capture and tracking are held by the queue: nothing is written meanwhile. First, without
     // asking: a database whose rows all still read (the damage lies in its indexes or its free
     // pages) is rebuilt from them, and nothing is lost.
-    replaceStore([](StoreHub& hub) { hub.rebuild(); },
-                 [this, finished = std::move(finished)](const std::exception_ptr& failure) mutable {
-                     if (failure) {
-                         qCWarning(Log::storage(), "The damaged database could not be rebuilt: %s",
-                                   describeFailure(failure).c_str());
-                         askAboutDamage(std::move(finished));
-                         return;
-                     }
-                     qCInfo(Log::storage(), "The damaged database was rebuilt");
-                     handlingDamage_ = false;
-                     finished();
-                     if (tellDatabaseRebuilt) {
-                         tellDatabaseRebuilt();
-                     }
-                 });
+    auto lostMoments = std::make_shared<std::int64_t>(0);
+    replaceStore(
+        [lostMoments](StoreHub& hub) { *lostMoments = hub.rebuild(); },
+        [this, lostMoments, finished = std::move(finished)](const std::exception_ptr& failure) mutable {
+            if (failure) {
+                qCWarning(Log::storage(), "The damaged database could not be rebuilt: %s",
+                          describeFailure(failure).c_str());
+                if (StoreHub::isOutOfSpace(failure)) {
+                    askForSpace(std::move(finished));
+                } else {
+                    askAboutDamage(std::move(finished));
+                }
+                return;
+            }
+            qCInfo(Log::storage(), "The damaged database was rebuilt; %lld moments could not be read",
+                   static_cast<long long>(*lostMoments));
+            handlingDamage_ = false;
+            finished();
+            if (tellDatabaseRebuilt) {
+                tellDatabaseRebuilt(*lostMoments);
+            }
+        });
+}
+
+void AppModel::askForSpace(std::function<void()> finished) {
+    // Every readable moment is still there: the choice is to retry once space is freed, or to quit.
+    if (!presentDatabaseAlert || !presentDatabaseAlert(false, DatabaseAlert::noSpaceToRebuildText())) {
+        quitApplication();
+        return;
+    }
+    handleDatabaseDamage(std::move(finished));
 }
 
 void AppModel::askAboutDamage(std::function<void()> finished) {

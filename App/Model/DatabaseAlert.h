@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace vesperline {
 
 // The question asked when the memory's database cannot be opened at launch or is found damaged while
@@ -23,15 +25,18 @@ class DatabaseAlert {
     // what is wrong (DatabaseOpenFailure), and "Try Again".
     static Texts texts(bool damaged, const QString& message);
 
-    // What the user is told after a damaged database was rebuilt with nothing lost: a title, a text
-    // and one button.
-    static Texts rebuiltTexts();
+    // What the user is told after a damaged database was rebuilt: a title, a text that says how many
+    // moments could not be read (or that nothing was lost) and one button.
+    static Texts rebuiltTexts(std::int64_t lostMoments);
+    // Why a damaged database could not be repaired when the disk lacks the space for the repair;
+    // shown as the message of an alert that offers "Try Again".
+    static QString noSpaceToRebuildText();
 
     virtual ~DatabaseAlert() = default;
     // Shows the alert and waits for the answer: true for the first button.
     virtual bool present(bool damaged, const QString& message) = 0;
     // Tells that the damaged database was rebuilt, and waits until that was read.
-    virtual void presentRebuilt() = 0;
+    virtual void presentRebuilt(std::int64_t lostMoments) = 0;
 };
 
 } // namespace vesperline

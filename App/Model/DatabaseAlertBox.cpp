@@ -11,15 +11,16 @@ bool DatabaseAlertBox::present(bool damaged, const QString& message) {
     box.setObjectName("databaseAlert");
     box.setInformativeText(texts.text);
     QPushButton* first = box.addButton(texts.firstButton, QMessageBox::AcceptRole);
-    box.addButton(texts.secondButton, QMessageBox::RejectRole);
-    box.setDefaultButton(first);
+    QPushButton* second = box.addButton(texts.secondButton, QMessageBox::RejectRole);
+    // Return never sets a memory aside: starting a new one takes a click of its own.
+    box.setDefaultButton(damaged ? second : first);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
     return box.clickedButton() == first;
 }
 
-void DatabaseAlertBox::presentRebuilt() {
-    const Texts texts = DatabaseAlert::rebuiltTexts();
+void DatabaseAlertBox::presentRebuilt(std::int64_t lostMoments) {
+    const Texts texts = DatabaseAlert::rebuiltTexts(lostMoments);
     QMessageBox box(QMessageBox::Information, texts.title, texts.title);
     box.setObjectName("databaseRebuilt");
     box.setInformativeText(texts.text);

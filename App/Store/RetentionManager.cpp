@@ -7,6 +7,11 @@
 
 #include <QObject>
 
+#include <time.h>
+
+#include <chrono>
+#include <filesystem>
+
 #include <utility>
 
 namespace vesperline {
@@ -42,7 +47,21 @@ void RetentionManager::start() {
         runPass(policy, heavyWork, [this] { return !heavyWorkAllowed(); });
     });
     scheduler_->schedule(passInterval, passInterval, passLeeway);
-    drainPendingRewrites();
+    // Every file of this run is written from now on; one written before that no row knows is a
+    // leftover of a run that stopped between a file and its row. A second of margin covers the
+    // coarser clock of file times.
+    const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
+    queue_.async([this, started] {
+        try {
+            holdingLock([&] {
+                const OpenPaths openPaths = openSegmentPaths();
+                processPendingRewrites(openPaths);
+                sweepOrphans(openPaths, started);
+            });
+        } catch (...) {
+            logFailure("Start-up clean-up");
+        }
+    });
 }
 
 QFuture<void> RetentionManager::runPass(const ostrel::RetentionPolicy& policy, bool heavyWork,
@@ -91,8 +110,14 @@ void RetentionManager::logFailure(const std::string& what) {
 void RetentionManager::run(const ostrel::RetentionPolicy& policy, bool heavyWork,
                            const std::function<bool()>& shouldStop) {
     const double now = clock_.now();
+    const double sinceBoot = timeSinceBoot();
     const OpenPaths openPaths = openSegmentPaths();
+    // The deletions the user asked for do not depend on the clock.
     processPendingRewrites(openPaths);
+    if (clockRunsAhead(policy, now, sinceBoot)) {
+        return;
+    }
+    lastPass_ = ClockReading{now, sinceBoot};
 
     bool stopped = false;
     bool textExpired = false;
@@ -108,10 +133,56 @@ void RetentionManager::run(const ostrel::RetentionPolicy& policy, bool heavyWork
         }
     }
     enforceDiskCap(policy.diskCapBytes, openPaths);
-    sweepOrphans(openPaths);
+    sweepOrphans(openPaths, std::filesystem::file_time_type::clock::now() -
+                                std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
+                                    std::chrono::duration<double>(orphanMinimumAge)));
     if (heavyWork) {
         maintainDatabase(textExpired);
     }
+}
+
+double RetentionManager::bootTime() {
+    timespec time{};
+    ::clock_gettime(CLOCK_BOOTTIME, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+bool RetentionManager::clockRunsAhead(const ostrel::RetentionPolicy& policy, double now, double sinceBoot) {
+    if (lastPass_) {
+        const double ahead = (now - lastPass_->now) - (sinceBoot - lastPass_->sinceBoot);
+        if (ahead > clockSlack) {
+            qCWarning(Log::storage(),
+                      "The clock moved %.0f hours further than the time since the last clean-up; old "
+                      "moments stay until it agrees again",
+                      ahead / 3600);
+            return true;
+        }
+    }
+    double shortest = 0;
+    for (const std::int64_t days : {policy.fullImageDays, policy.keyframeDays, policy.textDays}) {
+        if (days > 0 && (shortest == 0 || static_cast<double>(days) < shortest)) {
+            shortest = static_cast<double>(days);
+        }
+    }
+    if (shortest == 0) {
+        return false;
+    }
+    std::optional<ostrel::FrameSummary> newest;
+    try {
+        newest = hub_.readSync([](ostrel::MemoryStore& store) { return store.latestFrame(); });
+    } catch (...) {
+        logFailure("Reading the newest moment");
+        return true; // without it the clock cannot be judged
+    }
+    // A pass that would take even the newest moment trusts a clock the memory does not bear out.
+    if (newest && now - newest->timestamp > shortest * secondsPerDay) {
+        qCWarning(Log::storage(),
+                  "The clock stands %.0f days past the newest moment; old moments stay until a new one "
+                  "is kept",
+                  (now - newest->timestamp) / secondsPerDay);
+        return true;
+    }
+    return false;
 }
 
 void RetentionManager::expireText(std::int64_t textDays, double now, const OpenPaths& openPaths,

@@ -59,9 +59,14 @@ class RetentionManager final {
     std::function<std::set<std::string>()> openSegmentPaths = [] { return std::set<std::string>(); };
     // Runs on the main thread after every pass, also one that ended early.
     std::function<void()> onFinished;
+    // Seconds on a clock that counts the time asleep too and is never set (CLOCK_BOOTTIME): what a
+    // wall clock that moves ahead between passes is held against.
+    std::function<double()> timeSinceBoot = bootTime;
+    static double bootTime();
 
     // Schedules a pass every three hours (with half an hour of leeway; a scheduled pass stops early
-    // when heavy work stops being allowed) and drains the pending rewrites once. Call once.
+    // when heavy work stops being allowed), drains the pending rewrites once and removes the files
+    // an earlier run left without rows (pictures of moments deleted when it was stopped). Call once.
     void start();
     // Runs one pass under the lock; `shouldStop` is asked between text batches and thinned segments.
     QFuture<void> runPass(const ostrel::RetentionPolicy& policy, bool heavyWork,
@@ -78,6 +83,8 @@ class RetentionManager final {
     static constexpr std::int64_t diskCapBatchLimit = 50;
     static constexpr double orphanMinimumAge = 3600;
     static constexpr float rewriteQuality = 0.48f;
+    // How much further than the clock it is held against the wall clock may move between passes.
+    static constexpr double clockSlack = 3600;
 
   private:
     using OpenPaths = std::set<std::string>;
@@ -103,6 +110,10 @@ class RetentionManager final {
     void thinSegments(std::int64_t fullImageDays, double now, const OpenPaths& openPaths,
                       const std::function<bool()>& shouldStop, bool& stopped);
     void maintainDatabase(bool textExpired);
+    // Whether the wall clock stands further ahead than the memory itself shows: further past the
+    // newest moment than the shortest period after which the pass deletes, or further past the last
+    // pass than the time since. Logs it when so.
+    bool clockRunsAhead(const ostrel::RetentionPolicy& policy, double now, double sinceBoot);
 
     // Pending rewrites and thinning (RetentionManagerRewrites.cpp).
     void processPendingRewrites(const OpenPaths& openPaths);
@@ -115,7 +126,9 @@ class RetentionManager final {
     // Clean-up (RetentionManagerCleanup.cpp).
     void deleteSegment(const ostrel::SegmentRecord& segment);
     void enforceDiskCap(std::int64_t capBytes, const OpenPaths& openPaths);
-    void sweepOrphans(const OpenPaths& openPaths);
+    // Removes the segment files no row knows that were last written before `writtenBefore`, the
+    // rows whose files are gone, and empty day folders.
+    void sweepOrphans(const OpenPaths& openPaths, std::filesystem::file_time_type writtenBefore);
 
     // The file of a segment row; absent when the row's path would lead out of the frames folder.
     std::optional<std::filesystem::path> segmentFile(const std::string& relativePath) const;
@@ -128,6 +141,11 @@ class RetentionManager final {
     ForgetImages forgetImages_;
     SegmentMutationLock mutation_;
     std::atomic<bool> stopping_ = false;
+    struct ClockReading {
+        double now = 0;
+        double sinceBoot = 0;
+    };
+    std::optional<ClockReading> lastPass_; // the clocks at the last pass that trusted them
     std::unique_ptr<QObject> mainContext_; // drops `onFinished` posts once the manager is gone
     SerialQueue queue_;                    // declared before the timer, which posts to it
     std::unique_ptr<QueueTimer> scheduler_;

@@ -30,20 +30,22 @@ std::optional<fs::path> RetentionManager::segmentFile(const std::string& relativ
 }
 
 void RetentionManager::deleteSegment(const ostrel::SegmentRecord& segment) {
+    // The file goes before its row: a row without its file is swept by a later pass, while a file
+    // without its row could no longer be found from the queue that asked for its deletion.
+    if (const std::optional<fs::path> file = segmentFile(segment.path)) {
+        std::error_code ignored;
+        fs::remove(*file, ignored);
+    }
+    forgetImages_(segment.path);
+    hub_.passStep("segment.fileRemoved");
     try {
         hub_.sync([&](ostrel::MemoryStore& store) {
             store.detachFrames(segment.id, 0);
             store.deleteSegment(segment.id);
         });
     } catch (...) {
-        // The file goes all the same; a row without its file is swept by a later pass.
         logFailure("Deleting the row of segment " + std::to_string(segment.id));
     }
-    if (const std::optional<fs::path> file = segmentFile(segment.path)) {
-        std::error_code ignored;
-        fs::remove(*file, ignored);
-    }
-    forgetImages_(segment.path);
 }
 
 void RetentionManager::enforceDiskCap(std::int64_t capBytes, const OpenPaths& openPaths) {
@@ -86,7 +88,7 @@ void RetentionManager::enforceDiskCap(std::int64_t capBytes, const OpenPaths& op
     }
 }
 
-void RetentionManager::sweepOrphans(const OpenPaths& openPaths) {
+void RetentionManager::sweepOrphans(const OpenPaths& openPaths, fs::file_time_type writtenBefore) {
     std::set<std::string> known;
     try {
         known = hub_.readSync([](ostrel::MemoryStore& store) { return store.allSegmentPaths(); });
@@ -99,7 +101,6 @@ void RetentionManager::sweepOrphans(const OpenPaths& openPaths) {
     const fs::path segments = hub_.segmentsDirectory();
 
     std::error_code walkError;
-    const auto fileNow = fs::file_time_type::clock::now();
     for (auto item = fs::recursive_directory_iterator(segments, walkError);
          !walkError && item != fs::recursive_directory_iterator(); item.increment(walkError)) {
         std::error_code ignored;
@@ -113,9 +114,8 @@ void RetentionManager::sweepOrphans(const OpenPaths& openPaths) {
         }
         std::error_code dateError;
         const fs::file_time_type modified = item->last_write_time(dateError);
-        const auto age = dateError ? fs::file_time_type::duration::zero() : fileNow - modified;
         // A younger file may belong to a segment whose row is not written yet.
-        if (std::chrono::duration<double>(age).count() > orphanMinimumAge) {
+        if (!dateError && modified < writtenBefore) {
             fs::remove(item->path(), ignored);
         }
     }

@@ -4,6 +4,8 @@
 #include "Runtime/MainThread.h"
 #include "Storage/OstrelPaths.h"
 #include "Storage/SQLiteError.h"
+#include "Store/FolderSync.h"
+#include "Store/PendingDeletions.h"
 #include "Support/PrivateFiles.h"
 
 #include <QCoreApplication>
@@ -39,10 +41,14 @@ bool isQuarantinedCopy(const std::string& name) {
     return false;
 }
 
+// Lies in the data folder while the memory is being erased, so that a start after an erase cut short
+// finishes it instead of bringing back what remained.
+constexpr const char* erasingMarkerName = "ostrel-erasing";
+
 // What erasing the memory removes from the data folder: the database and SQLite's companions of it,
 // quarantined copies and the frames folder. The folder may be one the user also keeps other files
-// in, so nothing else is touched.
-void removeMemoryFiles(const fs::path& root) {
+// in, so nothing else is touched. `step` is told when the database files are gone.
+void removeMemoryFiles(const fs::path& root, const std::function<void(std::string_view)>& step) {
     if (!fs::exists(fs::symlink_status(root))) {
         return;
     }
@@ -56,7 +62,27 @@ void removeMemoryFiles(const fs::path& root) {
             fs::remove(entry.path());
         }
     }
+    step("erase.databaseRemoved");
     fs::remove_all(ostrel::OstrelPaths::framesDirectory(root));
+}
+
+// Moves the database `from` and its companions to `to`. The companions go first and the file itself
+// last, so that an interruption leaves `from` in place to be moved again; a companion `from` lacks
+// is removed at `to`, since a stale journal must never be read into another file.
+void moveDatabaseFiles(const fs::path& from, const fs::path& to) {
+    for (const char* suffix : companionSuffixes) {
+        if (*suffix == '\0') {
+            continue;
+        }
+        const fs::path source = from.string() + suffix;
+        const fs::path destination = to.string() + suffix;
+        if (fs::exists(fs::symlink_status(source))) {
+            fs::rename(source, destination);
+        } else {
+            fs::remove(destination);
+        }
+    }
+    fs::rename(from, to);
 }
 
 } // namespace
@@ -69,8 +95,41 @@ StoreHub::StoreHub(fs::path dataDirectory, const ostrel::Clock& clock)
     if (const QCoreApplication* app = QCoreApplication::instance()) {
         mainContext_->moveToThread(app->thread());
     }
+    if (fs::exists(fs::symlink_status(dataDirectory_ / erasingMarkerName))) {
+        qCWarning(Log::storage, "Finishing the erase of the memory that was cut short");
+        eraseMemoryFiles();
+    }
     ostrel::OstrelPaths::ensureDirectories(dataDirectory_);
+    finishInterruptedRebuild();
     openStores();
+    writeQueue_.sync([this] {
+        try {
+            if (const std::size_t finished = PendingDeletions::finish(*writer_)) {
+                qCWarning(Log::storage, "Finished %zu deletions of moments that were cut short", finished);
+            }
+        } catch (...) {
+            // They stay remembered for the next start.
+            qCCritical(Log::storage, "Finishing the deletions cut short failed: %s",
+                       describeFailure(std::current_exception()).c_str());
+        }
+    });
+}
+
+void StoreHub::eraseMemoryFiles() {
+    if (!fs::exists(fs::symlink_status(dataDirectory_))) {
+        return; // nothing of the memory is left to erase
+    }
+    const fs::path marker = dataDirectory_ / erasingMarkerName;
+    ostrel::PrivateFiles::prepare(marker);
+    if (!fs::exists(marker)) {
+        throw fs::filesystem_error("cannot mark the memory as being erased", marker,
+                                   std::make_error_code(std::errc::io_error));
+    }
+    FolderSync::sync(dataDirectory_);
+    passStep("erase.started");
+    removeMemoryFiles(dataDirectory_, [this](std::string_view step) { passStep(step); });
+    fs::remove(marker);
+    FolderSync::sync(dataDirectory_);
 }
 
 StoreHub::~StoreHub() {
@@ -91,6 +150,34 @@ fs::path StoreHub::segmentsDirectory() const {
 
 fs::path StoreHub::frameFile(const std::string& relativePath) const {
     return ostrel::OstrelPaths::frameFileURL(dataDirectory_, relativePath);
+}
+
+void StoreHub::finishInterruptedRebuild() {
+    if (fs::exists(fs::symlink_status(databaseFile()))) {
+        return;
+    }
+    // A rebuild sets the damaged file aside only once the new one is complete, so a rebuilt file
+    // without a database is a rebuild that stopped between its two renames.
+    const fs::path rebuilt = dataDirectory_ / rebuildingName;
+    if (fs::exists(fs::symlink_status(rebuilt))) {
+        moveDatabaseFiles(rebuilt, databaseFile());
+        FolderSync::sync(dataDirectory_);
+        qCWarning(Log::storage, "A rebuilt database that an interruption had left aside took its place");
+        return;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(dataDirectory_)) {
+        const std::string name = entry.path().filename().string();
+        if (isQuarantinedCopy(name) && name.ends_with(".sqlite")) {
+            qCWarning(Log::storage, "No database was found; a new, empty memory starts beside %s",
+                      entry.path().c_str());
+        }
+    }
+}
+
+void StoreHub::passStep(std::string_view step) const {
+    if (stepHook_) {
+        stepHook_(step);
+    }
 }
 
 void StoreHub::openStores() {
@@ -134,7 +221,7 @@ StoreHub::SearchInterruption::~SearchInterruption() {
 void StoreHub::eraseAll() {
     holdingAllQueues([&] {
         closeStores();
-        removeMemoryFiles(dataDirectory_);
+        eraseMemoryFiles();
         ostrel::OstrelPaths::ensureDirectories(dataDirectory_);
         openStores();
     });
@@ -150,7 +237,7 @@ void StoreHub::recover() {
     clearDamageReported();
 }
 
-void StoreHub::rebuild() {
+std::int64_t StoreHub::rebuild() {
     const fs::path rebuilt = dataDirectory_ / rebuildingName;
     const auto removeRebuilt = [&] {
         for (const char* suffix : companionSuffixes) {
@@ -158,21 +245,27 @@ void StoreHub::rebuild() {
             fs::remove(rebuilt.string() + suffix, ignored);
         }
     };
+    std::int64_t lostMoments = 0;
     holdingAllQueues([&] {
         closeStores();
         try {
             removeRebuilt(); // what a rebuild cut short left
-            ostrel::MemoryStore::rebuild(databaseFile(), rebuilt);
+            lostMoments = ostrel::MemoryStore::rebuild(databaseFile(), rebuilt);
+            FolderSync::sync(dataDirectory_);
             quarantineDamagedFile(dataDirectory_, clock_.now());
         } catch (...) {
             removeRebuilt();
             openStores();
             throw;
         }
-        fs::rename(rebuilt, databaseFile());
+        // From here the rebuilt file is the memory: the next start completes the swap if this does not.
+        passStep("rebuild.setAside");
+        moveDatabaseFiles(rebuilt, databaseFile());
+        FolderSync::sync(dataDirectory_);
         openStores();
     });
     clearDamageReported();
+    return lostMoments;
 }
 
 void StoreHub::clearDamageReported() {
@@ -204,6 +297,7 @@ void StoreHub::quarantineDamagedFile(const fs::path& dataDirectory, ostrel::Time
             ostrel::PrivateFiles::restrict(quarantined.string() + suffix);
         }
     }
+    FolderSync::sync(database.parent_path());
 }
 
 bool StoreHub::isDamage(const std::exception_ptr& error) {
@@ -211,6 +305,18 @@ bool StoreHub::isDamage(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const ostrel::SQLiteError& sqliteError) {
         return sqliteError.isDamage();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool StoreHub::isOutOfSpace(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ostrel::SQLiteError& sqliteError) {
+        return sqliteError.primaryCode() == SQLITE_FULL;
+    } catch (const std::system_error& systemError) {
+        return systemError.code() == std::errc::no_space_on_device;
     } catch (...) {
         return false;
     }

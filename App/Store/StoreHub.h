@@ -18,6 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -41,8 +42,10 @@ namespace vesperline {
 // never wait for the read queue, and nothing waits from the queue it would wait for.
 class StoreHub final {
   public:
-    // Creates the data folder tree in `dataDirectory` and opens its stores. Throws what fails,
-    // unchanged, and reports nothing: the caller may quarantine a damaged file and try again.
+    // Creates the data folder tree in `dataDirectory` and opens its stores, after finishing what a
+    // stopped run left half done: an erase, a rebuild's swap, deletions of moments the user
+    // confirmed (PendingDeletions). Throws what fails, unchanged, and reports nothing: the caller
+    // may quarantine a damaged file and try again.
     explicit StoreHub(std::filesystem::path dataDirectory, const ostrel::Clock& clock = systemClock());
     ~StoreHub();
     StoreHub(const StoreHub&) = delete;
@@ -133,18 +136,19 @@ class StoreHub final {
 
     // Erases the whole memory: closes both stores, removes the database and its companions, every
     // quarantined copy and the frames folder (nothing else of the data folder), and opens a new,
-    // empty database. On failure the stores stay closed and every access fails with "closed".
+    // empty database. On failure the stores stay closed and every access fails with "closed"; an
+    // erase cut short is finished by the next start.
     void eraseAll();
     // After damage: closes both stores, moves the database files aside and opens a new, empty
     // database; the video segments stay. Damage can be reported again once this succeeded.
     void recover();
     // After damage, and before `recover` is offered: closes both stores, builds a new database from
-    // every row the damaged one still reads in full, with its full-text index made again from the
-    // stored texts, sets the damaged files aside as `recover` does and opens the new one in their
-    // place. Damage can be reported again once this succeeded. Throws when the damaged file cannot
-    // be read in full (damage outside the index) or the new one cannot be written; the stores are
-    // then opened again on the damaged file.
-    void rebuild();
+    // every row the damaged one still reads, with its full-text index made again from the stored
+    // texts, sets the damaged files aside as `recover` does and opens the new one in their place.
+    // Returns how many moments could not be read. Damage can be reported again once this
+    // succeeded. Throws when the damaged file cannot be walked at all or the new one cannot be
+    // written; the stores are then opened again on the damaged file.
+    std::int64_t rebuild();
 
     // Moves the database file of `dataDirectory` and its "-wal" and "-shm" companions, where present,
     // to "ostrel-damaged-<yyyyMMdd-HHmmss>.sqlite" (+ companion suffix) beside it, stamped with
@@ -159,8 +163,18 @@ class StoreHub final {
 
     // Whether `error` means the database file is damaged: a SQLiteError of primary code 11 or 26.
     static bool isDamage(const std::exception_ptr& error);
+    // Whether `error` means the disk is full: SQLite's full-disk error, or a file operation's ENOSPC.
+    static bool isOutOfSpace(const std::exception_ptr& error);
     // Logs and reports damage once when `error` means it.
     void reportIfDamaged(const std::exception_ptr& error);
+
+    // Calls `hook` with the name of each step of a change to the memory's files that must survive an
+    // interruption between two system calls ("rebuild.setAside": the damaged file is set aside and
+    // the rebuilt one not yet in its place), on the thread that makes the change. Lets a test stop
+    // the process there. Set before the hub is shared.
+    void setStepHook(std::function<void(std::string_view step)> hook) { stepHook_ = std::move(hook); }
+    // Tells the hook that `step` is reached.
+    void passStep(std::string_view step) const;
 
     // Called on the main thread, asynchronously, when damage is first reported. Set on the main thread.
     void setOnDamage(std::function<void()> onDamage) { onDamage_ = std::move(onDamage); }
@@ -196,6 +210,11 @@ class StoreHub final {
     // the file meanwhile.
     void holdingAllQueues(const std::function<void()>& block);
     void clearDamageReported();
+    // A start that finds no database completes a rebuild stopped between its renames, and says so
+    // when it starts a new memory beside a set-aside one.
+    void finishInterruptedRebuild();
+    // Removes the memory's files, marked in the data folder until all are gone.
+    void eraseMemoryFiles();
     void closeStores();
     void openStores();
     bool check(std::chrono::milliseconds budget);
@@ -213,6 +232,7 @@ class StoreHub final {
     std::mutex damageLock_;
     bool damageReported_ = false;
     std::function<void()> onDamage_;
+    std::function<void(std::string_view)> stepHook_;
     // The connection of the check that runs, for stopping it from another thread.
     std::mutex checkLock_;
     const ostrel::SQLiteDatabase* checking_ = nullptr;

@@ -138,12 +138,15 @@ class MemoryStore final {
     void checkpoint();
 
     // Builds a new memory at `destination` (which must not exist) from the memory at `source`:
-    // every row of every table, read in full, and a full-text index made again from the stored
-    // texts, as the index keeps none of its own. Whatever was damaged in the source's index, its
-    // other indexes or its free pages is left behind. Throws the first failure, such as damage in
-    // a table's own pages or a full disk, or a source of another schema version (code 0), leaving
-    // `destination` for the caller to remove. Neither file may be open meanwhile.
-    static void rebuild(const std::filesystem::path& source, const std::filesystem::path& destination);
+    // every row of every table that can still be read, and a full-text index made again from the
+    // stored texts, as the index keeps none of its own. Whatever was damaged in the source's index,
+    // its other indexes or its free pages is left behind; rows on damaged pages of a table are
+    // stepped over. Returns how many moments were lost with them (their row, or the text of a row
+    // that was kept). Throws any other failure, such as a full disk, or a source of another schema
+    // version (code 0), leaving `destination` for the caller to remove. Neither file may be open
+    // meanwhile.
+    static std::int64_t rebuild(const std::filesystem::path& source,
+                                const std::filesystem::path& destination);
 
     // ---- Reading moments, timeline and window contexts ----------------------------------------
     // How often one window title was seen.

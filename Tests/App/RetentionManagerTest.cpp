@@ -77,6 +77,8 @@ class RetentionManagerTest : public ::testing::Test {
                                                                 },
                                                                 clock_) {
         manager_.openSegmentPaths = [this] { return openPaths_; };
+        // Time moves as the test clock says, asleep or not.
+        manager_.timeSinceBoot = [this] { return clock_.uptime(); };
     }
 
     // A closed segment of `frames` moments, one a minute from `start`, each with a picture at its index.
@@ -104,6 +106,10 @@ class RetentionManagerTest : public ::testing::Test {
             });
         });
         return *segmentRow(id);
+    }
+    // A moment of a minute ago, without a picture: the memory shows that the clock is right.
+    void keepAMomentOfNow() {
+        hub_.sync([this](MemoryStore& store) { store.insertFrame(testsupport::Moment(clock_.now() - 60)); });
     }
     std::optional<SegmentRecord> segmentRow(std::int64_t id) {
         return hub_.readSync([id](MemoryStore& store) { return store.segment(id); });
@@ -279,6 +285,7 @@ TEST_F(RetentionManagerTest, TextExpiresInBatchesEachFollowedByADrain) {
     addSegment("1-1.mp4", old, 1000);
     addSegment("1-2.mp4", old + 1000 * 60, 1000);
     addSegment("1-3.mp4", old + 2000 * 60, 500);
+    keepAMomentOfNow();
     std::vector<std::int64_t> segmentsLeftAtEachStop;
     runPass(policy(0, 0, 30, 0), false, [&] {
         segmentsLeftAtEachStop.push_back(
@@ -286,7 +293,40 @@ TEST_F(RetentionManagerTest, TextExpiresInBatchesEachFollowedByADrain) {
         return false;
     });
     EXPECT_EQ(segmentsLeftAtEachStop, (std::vector<std::int64_t>{2, 1, 0}));
-    EXPECT_EQ(hub_.readSync([](MemoryStore& store) { return store.storageBreakdown().frameCount; }), 0);
+    EXPECT_EQ(hub_.readSync([](MemoryStore& store) { return store.storageBreakdown().frameCount; }), 1);
+}
+
+TEST_F(RetentionManagerTest, AClockMovedFarAheadDeletesNothingUntilItAgreesAgain) {
+    double sinceBoot = 5000;
+    manager_.timeSinceBoot = [&] { return sinceBoot; };
+    const SegmentRecord recent = addSegment("1-1.mp4", now - 2 * day, 3);
+    const ostrel::RetentionPolicy month = policy(7, 30, 30, 0);
+    runPass(month); // trusted: nothing is that old yet
+    ASSERT_EQ(framesOf(recent.id).size(), 3u);
+
+    testsupport::LogCapture log;
+    // The wall clock 400 days ahead three hours later (a dead clock battery, a wrong time server).
+    clock_.advance(400 * day);
+    sinceBoot += 3 * 3600;
+    runPass(month);
+    EXPECT_EQ(framesOf(recent.id).size(), 3u);
+    EXPECT_TRUE(fs::exists(fileOf(recent)));
+    EXPECT_EQ(log.count("The clock moved 9597 hours further than the time since the last clean-up"), 1);
+
+    // A run that never saw a pass before judges the clock by the newest moment.
+    RetentionManager fresh(
+        hub_, rewriter_.function(), [](const std::string&) {}, clock_);
+    fresh.runPass(month, true, [] { return false; }).waitForFinished();
+    EXPECT_EQ(framesOf(recent.id).size(), 3u);
+    EXPECT_EQ(log.count("The clock stands 402 days past the newest moment"), 1);
+
+    // A clock that agrees deletes as before: 40 days on, with a moment of today kept meanwhile.
+    clock_.setNow(now + 40 * day);
+    sinceBoot += 40 * day - 3 * 3600;
+    keepAMomentOfNow();
+    runPass(month);
+    EXPECT_TRUE(framesOf(recent.id).empty());
+    EXPECT_FALSE(fs::exists(fileOf(recent)));
 }
 
 TEST_F(RetentionManagerTest, SegmentsExpireAfterTheirDaysUnlessStillOpen) {
@@ -294,6 +334,7 @@ TEST_F(RetentionManagerTest, SegmentsExpireAfterTheirDaysUnlessStillOpen) {
     const SegmentRecord young = addSegment("1-2.mp4", now - 59 * day, 1);
     const SegmentRecord open = addSegment("1-3.mp4", now - 70 * day, 1);
     openPaths_ = {open.path};
+    keepAMomentOfNow();
 
     runPass(RetentionManager::defaultPolicy(), false);
 
@@ -330,6 +371,7 @@ TEST_F(RetentionManagerTest, ThinningKeepsRepresentativeFramesOrOnlyMarksTheTier
 TEST_F(RetentionManagerTest, DeferralWhileThinningSkipsTheRestButStillReportsTheEnd) {
     const SegmentRecord first = addSegment("1-1.mp4", now - 10 * day, 5);
     const SegmentRecord second = addSegment("1-2.mp4", now - 9 * day, 5);
+    keepAMomentOfNow();
     const fs::path orphan = hub_.segmentsDirectory() / "2025-10-01" / "9-9.mp4";
     std::ofstream(orphan) << "unknown";
     fs::last_write_time(orphan, fs::file_time_type::clock::now() - std::chrono::hours(2));
@@ -347,6 +389,7 @@ TEST_F(RetentionManagerTest, DeferralWhileThinningSkipsTheRestButStillReportsThe
 
 TEST_F(RetentionManagerTest, WithoutHeavyWorkNothingIsThinnedButTheSweepRuns) {
     const SegmentRecord old = addSegment("1-1.mp4", now - 10 * day, 5);
+    keepAMomentOfNow();
     const fs::path orphan = hub_.segmentsDirectory() / "2025-10-01" / "9-9.mp4";
     std::ofstream(orphan) << "unknown";
     fs::last_write_time(orphan, fs::file_time_type::clock::now() - std::chrono::hours(2));

@@ -152,4 +152,33 @@ TEST_F(MemoryStoreRebuildTest, DamageOutsideTheIndexOrAnotherSchemaStopsTheRebui
     }
 }
 
+TEST_F(MemoryStoreRebuildTest, RowsOnADamagedPageOfTheTextAreSteppedOverAndCounted) {
+    {
+        MemoryStore memory(databaseFile(), false);
+        memory.db().transaction([&] {
+            for (int index = 0; index < 3000; ++index) {
+                memory.insertFrame(
+                    testsupport::Moment(noon + 100 + index)
+                        .app("org.example.editor", "Editor")
+                        .lines({"moment " + std::to_string(index) + " " + std::string(150, 'x')}));
+            }
+        });
+        memory.checkpoint();
+    }
+    const std::int64_t unreadable = testsupport::damageLeafPage(databaseFile(), "frame_text", 20);
+    ASSERT_GT(unreadable, 0);
+    {
+        // Copying the table whole stops at the damaged page.
+        MemoryStore damaged(databaseFile(), true);
+        EXPECT_THROW(damaged.db().scalarInt("SELECT COUNT(*) FROM frame_text"), SQLiteError);
+    }
+
+    EXPECT_EQ(MemoryStore::rebuild(databaseFile(), rebuilt), unreadable);
+    MemoryStore memory(rebuilt, false);
+    EXPECT_EQ(memory.db().scalarInt("SELECT COUNT(*) FROM frames"), 3003) << "every moment's row is kept";
+    EXPECT_EQ(memory.db().scalarInt("SELECT COUNT(*) FROM frame_text"), 3003 - unreadable);
+    EXPECT_EQ(found(memory, "tides"), (std::vector{ids[2], ids[0]}));
+    EXPECT_EQ(memory.db().scalarText("PRAGMA quick_check"), "ok");
+}
+
 } // namespace

@@ -32,4 +32,33 @@ inline std::int64_t damageFirstPage(const std::filesystem::path& databaseFile, c
     return page;
 }
 
+// Overwrites the `ordinal`-th leaf page (counted from 0, in page order) of `table` with bytes no page
+// of SQLite's holds, leaving its root and every other page readable. Checkpoint the file first.
+// Returns how many rows the page held.
+inline std::int64_t damageLeafPage(const std::filesystem::path& databaseFile, const std::string& table,
+                                   std::int64_t ordinal) {
+    std::int64_t pageSize = 0;
+    std::int64_t page = 0;
+    std::int64_t rows = 0;
+    {
+        ostrel::SQLiteDatabase db(databaseFile.string(), true);
+        pageSize = db.scalarInt("PRAGMA page_size").value_or(4096);
+        db.readRows("SELECT pageno, ncell FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno "
+                    "LIMIT 1 OFFSET ?",
+                    {ostrel::SQLValue::text(table), ostrel::SQLValue::integer(ordinal)}, false,
+                    [&](const ostrel::SQLRow& row) {
+                        page = row.int64(0);
+                        rows = row.int64(1);
+                        return false;
+                    });
+    }
+    if (page > 1) {
+        std::fstream file(databaseFile, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((page - 1) * pageSize);
+        const std::string garbage(static_cast<std::size_t>(pageSize), '\xA5');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    return page > 1 ? rows : 0;
+}
+
 } // namespace testsupport

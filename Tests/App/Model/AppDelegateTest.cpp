@@ -47,7 +47,7 @@ class ScriptedAlert final : public DatabaseAlert {
         answers.pop_front();
         return answer;
     }
-    void presentRebuilt() override { ++rebuiltNotices; }
+    void presentRebuilt(std::int64_t) override { ++rebuiltNotices; }
 };
 
 class AppDelegateTest : public AppModelFixture {

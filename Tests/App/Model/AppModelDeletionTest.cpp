@@ -3,6 +3,7 @@
 #include "AppModelFixture.h"
 #include "ScriptedPrompt.h"
 
+#include "Model/DatabaseAlert.h"
 #include "Storage/FindCounter.h"
 #include "Storage/SQLiteError.h"
 #include "Support/LogCapture.h"
@@ -10,6 +11,12 @@
 
 #include <QDateTime>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -316,7 +323,7 @@ TEST_F(AppModelDeletionTest, DamageOutsideTheRowsIsRebuiltWithoutAskingAndTheUse
         return false;
     };
     int notices = 0;
-    model->tellDatabaseRebuilt = [&] { ++notices; };
+    model->tellDatabaseRebuilt = [&](std::int64_t) { ++notices; };
     const auto search = [&] {
         return model->hub().readAsync([now = clock.now()](ostrel::MemoryStore& store) {
             std::vector<std::int64_t> found;
@@ -359,6 +366,49 @@ TEST_F(AppModelDeletionTest, DamageOutsideTheRowsIsRebuiltWithoutAskingAndTheUse
     EXPECT_TRUE(model->hub().readSync([](ostrel::MemoryStore& store) {
         return store.db().scalarText("PRAGMA quick_check") == std::optional<std::string>("ok");
     }));
+}
+
+// A damage found on a disk with too little room for the repair: the user is told of the space and
+// offered to try again, and no readable moment is set aside meanwhile.
+TEST_F(AppModelDeletionTest, ARebuildThatLacksSpaceSaysSoAndIsTriedAgainOnceSpaceIsFreed) {
+    fs::create_directories(dataFolder.path());
+    if (::mount("tmpfs", dataFolder.path().c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0) {
+        GTEST_SKIP() << "a small file system cannot be mounted here (" << std::strerror(errno) << ")";
+    }
+    struct Unmount {
+        fs::path folder;
+        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{dataFolder.path()};
+    launch();
+    const ostrel::Time now = clock.now();
+    storeMoments({now - 120, now - 60, now});
+    model->hub().sync([](ostrel::MemoryStore& store) { store.checkpoint(); });
+    // Fill what is left of the disk.
+    const fs::path filler = dataFolder.path() / "filler";
+    {
+        const int out = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(out, 0);
+        const std::string block(4096, 'f');
+        while (::write(out, block.data(), block.size()) > 0) {
+        }
+        ::close(out);
+    }
+    std::vector<QString> asked;
+    model->presentDatabaseAlert = [&](bool damaged, const QString& message) {
+        asked.push_back(damaged ? QStringLiteral("damaged") : message);
+        fs::remove(filler); // the user frees some space
+        return true;        // "Try Again"
+    };
+    int notices = 0;
+    model->tellDatabaseRebuilt = [&](std::int64_t lost) {
+        EXPECT_EQ(lost, 0);
+        ++notices;
+    };
+    model->hub().reportIfDamaged(std::make_exception_ptr(ostrel::SQLiteError(11, "malformed")));
+    ASSERT_TRUE(eventually([&] { return notices == 1 && !model->handlingDamage(); }));
+    EXPECT_EQ(asked, std::vector<QString>{DatabaseAlert::noSpaceToRebuildText()});
+    EXPECT_EQ(frameCount(), 3);
+    EXPECT_EQ(model->damagedDatabaseRecoveries(), 0);
 }
 
 TEST_F(AppModelDeletionTest, MaintenanceRunsOnePassAtATime) {

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ bool answerAlert(bool damaged, const QString& message, const QString& choice, QS
             return;
         }
         seen << box->text() << box->informativeText();
+        seen << "default: " + (box->defaultButton() ? box->defaultButton()->text() : QString());
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
         testsupport::savePictures(*box, damaged ? "database-alert-damaged" : "database-alert-error");
         for (QAbstractButton* button : box->buttons()) {
@@ -61,6 +63,7 @@ TEST(DatabaseAlertTest, TheBoxAnswersTrueForItsFirstButtonOnly) {
     EXPECT_TRUE(answerAlert(true, "", "Start a New Memory", seen));
     EXPECT_TRUE(seen.contains("Vesperline could not open its database"));
     EXPECT_TRUE(seen.contains("Quit Vesperline"));
+    EXPECT_TRUE(seen.contains("default: Quit Vesperline")) << "Return never sets the memory aside";
     seen.clear();
     EXPECT_FALSE(answerAlert(true, "", "Quit Vesperline", seen));
     seen.clear();
@@ -69,6 +72,7 @@ TEST(DatabaseAlertTest, TheBoxAnswersTrueForItsFirstButtonOnly) {
                            "needs a file of its database. Move the folder away, then try again.";
     EXPECT_TRUE(answerAlert(false, folder, "Try Again", seen));
     EXPECT_TRUE(seen.contains(folder));
+    EXPECT_TRUE(seen.contains("default: Try Again"));
 }
 
 TEST(DatabaseAlertTest, TheNoticeOfARebuildHasOneButton) {
@@ -85,8 +89,8 @@ TEST(DatabaseAlertTest, TheNoticeOfARebuildHasOneButton) {
         seen << box->buttons().front()->text();
         box->buttons().front()->click();
     });
-    DatabaseAlertBox().presentRebuilt();
-    const DatabaseAlert::Texts texts = DatabaseAlert::rebuiltTexts();
+    DatabaseAlertBox().presentRebuilt(0);
+    const DatabaseAlert::Texts texts = DatabaseAlert::rebuiltTexts(0);
     EXPECT_EQ(seen, (QStringList{texts.title, texts.text, texts.firstButton}));
     EXPECT_EQ(texts.title, "Vesperline repaired its database");
 }
