@@ -2,6 +2,7 @@
 
 #include "Support/PrivateFiles.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <future>
@@ -62,6 +63,11 @@ void FFmpegVideoFileWriter::open(const std::filesystem::path& file, const X265Op
 FFmpegVideoFileWriter::~FFmpegVideoFileWriter() {
     stopWorker();
     closeFile();
+    codec_.reset();
+    // The encoder's threads are made anew for each segment, and glibc may give each one an arena of
+    // its own that keeps its high-water mark after the encoder frees its hundred megabytes: handed
+    // back here, the program's resident size falls back after every segment instead of creeping up.
+    malloc_trim(0);
 }
 
 void FFmpegVideoFileWriter::openEncoder(const VideoEncoderSettings& settings, const X265Options& options) {
