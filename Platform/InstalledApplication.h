@@ -15,6 +15,8 @@ struct InstalledApplication {
     std::optional<std::string> icon;
     // The desktop file's Name, as the desktop shows the application; absent when it names none.
     std::optional<std::string> name;
+    // The desktop file says it is a web browser (its Categories, or the addresses it opens).
+    bool webBrowser = false;
 
     bool operator==(const InstalledApplication&) const = default;
 };

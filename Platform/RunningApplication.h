@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesperline::platform {
 
@@ -14,6 +15,15 @@ struct RunningApplication {
     std::optional<std::string> bundleID;
     // The name to show for it.
     std::optional<std::string> name;
+    // The other ids its window and process offer (a GTK application id, the window class in its own
+    // letter case, the executable's name): what older settings may hold for the same application.
+    std::vector<std::string> otherIDs{};
+    // `bundleID` is an installed desktop file's id: a later look would give the same.
+    bool desktopFileKnown = false;
+    // Its desktop file says it is a web browser.
+    bool webBrowser = false;
+    // Its process was started for private browsing only: every window of it is private.
+    bool startedPrivate = false;
 
     bool operator==(const RunningApplication&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "Capture/ActivityTracker.h"
 
+#include "Rules/PrivacyRules.h"
 #include "Rules/ProjectInference.h"
 #include "Runtime/AppIdentity.h"
 #include "Runtime/QueueTimer.h"
@@ -73,7 +74,7 @@ void ActivityTracker::beginSpan(const std::optional<FrontmostApp>& app,
                                 const std::optional<std::string>& project) {
     // Our own windows are known by their process: their window class is not the application id.
     if (current_ || suspended || !app || !app->bundleID || app->pid == ownPid_ || *app->bundleID == appID ||
-        excludedApps.contains(*app->bundleID)) {
+        ostrel::PrivacyRules::isExcludedApp(app->bundleID, app->otherIDs, excludedApps)) {
         return;
     }
     const ostrel::Time now = clock_.now();

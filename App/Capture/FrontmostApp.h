@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesperline {
 
@@ -12,6 +13,12 @@ struct FrontmostApp {
     std::optional<std::string> bundleID;
     // The name to show for it.
     std::optional<std::string> name;
+    // The other ids it is known by (what older settings may hold for it).
+    std::vector<std::string> otherIDs{};
+    // Its desktop file says it is a web browser.
+    bool webBrowser = false;
+    // Its process was started for private browsing only.
+    bool startedPrivate = false;
 
     bool operator==(const FrontmostApp&) const = default;
 };

@@ -32,7 +32,8 @@ void FrontmostTracker::start(platform::Workspace& workspace) {
 void FrontmostTracker::update(const std::optional<platform::RunningApplication>& application) {
     std::optional<FrontmostApp> next;
     if (application) {
-        next = FrontmostApp{application->pid, application->bundleID, application->name};
+        next = FrontmostApp{application->pid,      application->bundleID,   application->name,
+                            application->otherIDs, application->webBrowser, application->startedPrivate};
     }
     std::optional<FrontmostApp> previous;
     {

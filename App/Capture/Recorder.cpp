@@ -2,6 +2,7 @@
 
 #include "Capture/CaptureGeometry.h"
 #include "Rules/PolicyEngine.h"
+#include "Rules/PrivacyRules.h"
 #include "Runtime/MainThread.h"
 #include "Storage/MemoryStore.h"
 #include "Store/StoreHub.h"
@@ -24,7 +25,7 @@ std::int32_t Recorder::currentProcessID() {
 
 Recorder::Recorder(StoreHub& hub, Services services)
     : hub_(hub), services_(services), ocr_(services.recognizer, services.preferredLanguages),
-      inspector_(services.accessibility, services.windowServer, services.clock),
+      inspector_(services.accessibility, services.windowServer, services.clock, &services.workspace),
       windowList_(services.windowServer, services.workspace),
       segments_(hub, services.videoFiles, services.freeSpace),
       policy_(ostrel::PolicyEngine::policy(config_.mode, power_, config_.textOnly, config_.ocrOnBattery)),
@@ -98,9 +99,10 @@ void Recorder::displaysChanged() {
     });
 }
 
-void Recorder::appLaunched(const std::optional<std::string>& bundleID) {
-    queue_.async([this, bundleID] {
-        if (bundleID && config_.excludedApps.count(*bundleID)) {
+void Recorder::appLaunched(const platform::RunningApplication& application) {
+    queue_.async([this, application] {
+        if (ostrel::PrivacyRules::isExcludedApp(application.bundleID, application.otherIDs,
+                                                config_.excludedApps)) {
             reconcileStreams(true, false);
         }
     });

@@ -144,7 +144,7 @@ class Recorder final {
     // The display configuration changed: open segments close and every stream starts again.
     void displaysChanged();
     // An application was launched; an excluded one is added to the streams' filters.
-    void appLaunched(const std::optional<std::string>& bundleID);
+    void appLaunched(const platform::RunningApplication& application);
     void setBlock(Block block, bool applies);
     void updatePower(const ostrel::PowerSnapshot& power);
     void applyConfig(const RecorderConfig& config);

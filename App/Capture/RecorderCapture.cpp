@@ -71,7 +71,7 @@ ostrel::Rect Recorder::displayBounds(std::uint32_t display) const {
 Recorder::WindowCheck Recorder::checkFrontmostWindow(const FrontmostApp& app, const WindowSnapshot& window,
                                                      double now) {
     const std::optional<std::string>& title = window.title;
-    if (!ostrel::AppCatalog::isBrowser(app.bundleID)) {
+    if (!app.webBrowser && !ostrel::AppCatalog::isBrowser(app.bundleID, app.otherIDs)) {
         if (!window.element) {
             return {};
         }

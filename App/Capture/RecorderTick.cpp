@@ -35,8 +35,8 @@ void Recorder::tick() {
         skip(SkipReason::ownApp(), false, now);
         return;
     }
-    if (app->bundleID && config_.excludedApps.count(*app->bundleID)) {
-        skip(SkipReason::excludedApp(app->name.value_or(*app->bundleID)), true, now);
+    if (ostrel::PrivacyRules::isExcludedApp(app->bundleID, app->otherIDs, config_.excludedApps)) {
+        skip(SkipReason::excludedApp(app->name.value_or(app->bundleID.value_or(""))), true, now);
         return;
     }
     // Linux has no system-wide secure entry flag: a focused password field is the sign.

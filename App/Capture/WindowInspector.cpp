@@ -8,8 +8,8 @@ using platform::AccessibleElement;
 using platform::AccessibleRole;
 
 WindowInspector::WindowInspector(platform::Accessibility& accessibility, platform::WindowServer& windowServer,
-                                 const ostrel::Clock& clock)
-    : accessibility_(accessibility), windowServer_(windowServer), clock_(clock) {}
+                                 const ostrel::Clock& clock, platform::Workspace* workspace)
+    : accessibility_(accessibility), windowServer_(windowServer), clock_(clock), workspace_(workspace) {}
 
 std::optional<ostrel::Rect> WindowInspector::frameOf(const AccessibleElement& element) {
     return accessibility_.frame(element);

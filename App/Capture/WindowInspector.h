@@ -4,6 +4,7 @@
 #include "Capture/WindowSnapshot.h"
 #include "Platform/Accessibility.h"
 #include "Platform/WindowServer.h"
+#include "Platform/Workspace.h"
 #include "Support/Time.h"
 
 #include <cstdint>
@@ -48,9 +49,10 @@ class WindowInspector {
     static constexpr int readTextMaxCharacters = 30000;
     static constexpr double readTextSeconds = 0.07;
 
-    // `clock` gives the uptime the text walk's deadline is measured in.
+    // `clock` gives the uptime the text walk's deadline is measured in; `workspace` tells which
+    // browsers were started for private browsing only (without it, none is known to be).
     WindowInspector(platform::Accessibility& accessibility, platform::WindowServer& windowServer,
-                    const ostrel::Clock& clock);
+                    const ostrel::Clock& clock, platform::Workspace* workspace = nullptr);
     WindowInspector(const WindowInspector&) = delete;
     WindowInspector& operator=(const WindowInspector&) = delete;
 
@@ -70,6 +72,8 @@ class WindowInspector {
     bool isSecureInputFocused(std::int32_t frontmostPid);
     // A text node's text; for more than 6,000 characters only its visible range.
     std::optional<std::string> elementText(const platform::AccessibleElement& element);
+    // The page a browser window shows and whether the window is private: marked so in its tree, or
+    // its process started for private browsing only (such a browser marks no window).
     Page browserPage(const platform::AccessibleElement& window, bool search);
     Text readText(const platform::AccessibleElement& window, std::optional<ostrel::Rect> visible,
                   int maxNodes, int maxCharacters, double seconds);
@@ -82,6 +86,7 @@ class WindowInspector {
     platform::Accessibility& accessibility_;
     platform::WindowServer& windowServer_;
     const ostrel::Clock& clock_;
+    platform::Workspace* workspace_;
 };
 
 } // namespace vesperline

@@ -77,6 +77,9 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
     if (!search) {
         return {document, std::nullopt};
     }
+    const std::optional<std::int32_t> pid = workspace_ ? accessibility_.processID(window) : std::nullopt;
+    const auto application = pid ? workspace_->runningApplication(*pid) : std::nullopt;
+    const bool startedPrivate = application && application->startedPrivate;
     std::optional<std::string> webAreaURL;
     std::vector<std::pair<AccessibleElement, int>> queue{{window, 0}};
     int failures = 0;
@@ -96,7 +99,7 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
         const auto labels = accessibility_.labels(element);
         if (!labels) {
             if (depth == 0) {
-                return {document, std::nullopt};
+                return {document, startedPrivate ? std::optional(true) : std::nullopt};
             }
             if (depth <= maxMarkerDepth) {
                 ++failures;
@@ -128,7 +131,7 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
 
     Page page;
     page.showsNoTree = drained && !readBelowWindow;
-    if (found) {
+    if (found || startedPrivate) {
         page.privateMarker = true;
     } else if (failures == 0 && (drained || deep)) {
         page.privateMarker = false;

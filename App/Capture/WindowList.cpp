@@ -49,7 +49,10 @@ bool WindowList::isBrowserProcess(std::int32_t pid, const std::string& ownerName
     }
     // Outside the lock: two threads may look up the same process; both store the same answer.
     const auto application = workspace_.runningApplication(pid);
-    const bool browser = ostrel::AppCatalog::isBrowser(application ? application->bundleID : std::nullopt);
+    // What its desktop file says, with the built-in list for a browser installed without one.
+    const bool browser =
+        application && (application->webBrowser ||
+                        ostrel::AppCatalog::isBrowser(application->bundleID, application->otherIDs));
     std::lock_guard lock(mutex_);
     if (browserProcesses_.size() >= cacheLimit) {
         browserProcesses_.clear();

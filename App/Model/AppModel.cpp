@@ -150,7 +150,7 @@ void AppModel::start(BackgroundWork backgroundWork) {
 
     services_.workspace.setLaunchHandler([self](const platform::RunningApplication& application) {
         if (self) {
-            self->recorder_->appLaunched(application.bundleID);
+            self->recorder_->appLaunched(application);
         }
     });
 

@@ -70,6 +70,11 @@ const IdentifierSet& browsers() {
         "app.zen_browser.zen",
         "yandex-browser",
         "yandex-browser-stable",
+        // GNOME Web: its desktop-file and GTK application ids, its executable and window class.
+        "org.gnome.Epiphany",
+        "org.gnome.Epiphany.Devel",
+        "epiphany",
+        "Epiphany",
     });
     return set;
 }
@@ -216,6 +221,11 @@ AppCategory category(std::optional<std::string_view> bundleID) {
 
 bool isBrowser(std::optional<std::string_view> bundleID) {
     return bundleID && lists(browsers(), *bundleID);
+}
+
+bool isBrowser(const std::optional<std::string>& bundleID, const std::vector<std::string>& otherIDs) {
+    return isBrowser(std::optional<std::string_view>(bundleID)) ||
+           std::any_of(otherIDs.begin(), otherIDs.end(), [](const std::string& id) { return isBrowser(id); });
 }
 
 const std::vector<std::string>& messagingApps() {

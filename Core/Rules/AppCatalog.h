@@ -20,6 +20,9 @@ AppCategory category(std::optional<std::string_view> bundleID);
 
 // Whether the application is a web browser; an absent identifier is none.
 bool isBrowser(std::optional<std::string_view> bundleID);
+// Whether an application known by this id and these other ids (a window class, an executable's
+// name) is a browser the list knows under any of them.
+bool isBrowser(const std::optional<std::string>& bundleID, const std::vector<std::string>& otherIDs);
 
 // The messaging applications a user may want kept out of the memory, in the order they are offered:
 // WhatsApp, Messages, Telegram, Slack, Discord and Signal by their bundle identifiers, then the

@@ -5,6 +5,7 @@
 #include "Search/TextNormalizer.h"
 #include "Support/Whitespace.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace ostrel::PrivacyRules {
@@ -75,6 +76,15 @@ const std::unordered_map<std::string, std::string>& passwordManagerNames() {
         return map;
     }();
     return names;
+}
+
+bool isExcludedApp(const std::optional<std::string>& bundleID, const std::vector<std::string>& otherIDs,
+                   const std::set<std::string>& excludedApps) {
+    if (bundleID && excludedApps.count(*bundleID)) {
+        return true;
+    }
+    return std::any_of(otherIDs.begin(), otherIDs.end(),
+                       [&](const std::string& id) { return excludedApps.count(id) > 0; });
 }
 
 bool isPrivateWindowTitle(const std::optional<std::string>& title) {

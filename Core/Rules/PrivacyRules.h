@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,11 @@ const std::vector<std::string>& passwordManagers();
 
 // Display names of the password managers that have one (the system keychain applications have none).
 const std::unordered_map<std::string, std::string>& passwordManagerNames();
+
+// Whether the user excluded an application: its id, or any other id it is also known by (what
+// older settings stored for it), is among the excluded ones. Ids compare exactly.
+bool isExcludedApp(const std::optional<std::string>& bundleID, const std::vector<std::string>& otherIDs,
+                   const std::set<std::string>& excludedApps);
 
 // Whether a browser window's title marks it as a private or incognito window, in any of the known
 // languages and in any letter case (the title is folded before it is compared).

@@ -1,27 +1,38 @@
 #pragma once
 
+#include "Platform/InstalledApplications.h"
 #include "Platform/RunningApplication.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesperline::platform::ApplicationIdentity {
 
 // What the desktop says about one application's window; each part absent when unknown.
 struct WindowFacts {
-    // A desktop file the window names (`_GTK_APPLICATION_ID`, `_KDE_NET_WM_DESKTOP_FILE`).
+    // The application id GTK gives its windows (`_GTK_APPLICATION_ID`); often set after the window
+    // first shows.
+    std::optional<std::string> applicationID;
+    // A desktop file the window names (`_KDE_NET_WM_DESKTOP_FILE`).
     std::optional<std::string> desktopFile;
-    // The class part of WM_CLASS.
+    // The instance and class parts of WM_CLASS.
+    std::optional<std::string> windowInstance;
     std::optional<std::string> windowClass;
 };
 
 // What the process says about itself; each part absent when unknown or unreadable.
 struct ProcessFacts {
-    // The desktop file it was launched from (as launchers record it in the environment).
+    // The desktop file it was launched from, as launchers record it in its environment; not one
+    // inherited from the process that started it.
     std::optional<std::string> desktopFile;
+    // The id of the Flatpak sandbox it runs in.
+    std::optional<std::string> flatpakID;
     std::optional<std::string> executableName;
+    // Its command line asks for private browsing (`startedForPrivateBrowsing`).
+    bool startedPrivate = false;
 };
 
 // "firefox" from "/usr/share/applications/firefox.desktop", "firefox.desktop" or "firefox".
@@ -34,12 +45,23 @@ bool processExists(std::int32_t pid);
 // given the same id. Absent when there is no such process.
 std::optional<unsigned long long> processStartTime(std::int32_t pid);
 
-// Reads the process's launch environment and executable from /proc.
+// Whether a browser's command line opens private windows only, or a profile that is thrown away:
+// `--incognito-mode` and `--private-instance` (GNOME Web), `--incognito` (Chromium and its family),
+// `--private-window` and `-private` (Firefox), `--inprivate` (Edge); GNOME Web's `-i` and `-p`.
+bool startedForPrivateBrowsing(const std::vector<std::string>& arguments);
+
+// Reads the process's launch environment, sandbox, executable and command line from /proc.
 ProcessFacts processFacts(std::int32_t pid);
 
-// The application id: the desktop-file id when known (the window's, else the process's), else the
-// window class, else the executable's name; the name to show is the window class, else the
-// executable's name (the workspace puts the desktop file's name in its place where there is one).
-RunningApplication resolve(std::int32_t pid, const WindowFacts& window, const ProcessFacts& process);
+// One identity for an application, whichever of its ids a caller holds. The ids the window and the
+// process offer are tried in this order: the GTK application id, the window's desktop file, the
+// launch desktop file, the Flatpak id, the window class, the window instance, the executable's
+// name; the first that `installed` knows (by desktop-file id, StartupWMClass, id in any letter case
+// or Exec's program) gives the desktop-file id, its name and whether it is a browser. When none is
+// known the id is the first desktop-file-like id offered, else the window class, else the
+// executable's name, and the name is the window class, else the executable's name. Every other id
+// offered is kept in `otherIDs`, so a setting that stored one of them still finds the application.
+RunningApplication resolve(std::int32_t pid, const WindowFacts& window, const ProcessFacts& process,
+                           InstalledApplications& installed);
 
 } // namespace vesperline::platform::ApplicationIdentity

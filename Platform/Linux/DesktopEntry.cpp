@@ -49,7 +49,74 @@ std::vector<std::string> localisedNameKeys(std::string_view locale) {
     return keys;
 }
 
+// Whether a ';'-separated list value holds the item.
+bool listHolds(std::string_view list, std::string_view item) {
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(';', start), list.size());
+        if (ostrel::Whitespace::trimmed(list.substr(start, end - start)) == item) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// The arguments of an Exec value: split at unquoted blanks, quotes removed and the characters
+// escaped inside them taken as they are.
+std::vector<std::string> execArguments(std::string_view exec) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < exec.size()) {
+                current += exec[++i];
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                current += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+            inArgument = true;
+        } else if (c == ' ' || c == '\t') {
+            if (inArgument) {
+                arguments.push_back(std::move(current));
+                current.clear();
+                inArgument = false;
+            }
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument) {
+        arguments.push_back(std::move(current));
+    }
+    return arguments;
+}
+
 } // namespace
+
+std::optional<std::string> execProgram(std::string_view exec) {
+    const std::vector<std::string> arguments = execArguments(exec);
+    auto argument = arguments.begin();
+    const auto fileName = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+    if (argument != arguments.end() && fileName(*argument) == "env") {
+        ++argument;
+        while (argument != arguments.end() &&
+               (argument->find('=') != std::string::npos || argument->starts_with('-'))) {
+            ++argument;
+        }
+    }
+    if (argument == arguments.end()) {
+        return std::nullopt;
+    }
+    return nonEmpty(fileName(*argument));
+}
 
 std::string messagesLocale() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -109,6 +176,12 @@ Entry read(const std::filesystem::path& file, std::string_view locale) {
             entry.icon = nonEmpty(std::move(value));
         } else if (key == "StartupWMClass") {
             entry.windowClass = nonEmpty(std::move(value));
+        } else if (key == "Exec") {
+            entry.executable = execProgram(value);
+        } else if (key == "Categories") {
+            entry.webBrowser = entry.webBrowser || listHolds(value, "WebBrowser");
+        } else if (key == "MimeType") {
+            entry.webBrowser = entry.webBrowser || listHolds(value, "x-scheme-handler/http");
         }
     }
     return entry;

@@ -19,6 +19,12 @@ struct Entry {
     std::optional<std::string> name;
     std::optional<std::string> icon;
     std::optional<std::string> windowClass;
+    // The file name of the program Exec starts ("firefox" for "/usr/bin/firefox %u"), past an "env"
+    // with its settings; absent when Exec names none.
+    std::optional<std::string> executable;
+    // A web browser by what it says of itself: WebBrowser among its Categories, or it opens http
+    // addresses (x-scheme-handler/http among its MimeType).
+    bool webBrowser = false;
 };
 
 // The user's language for messages as the environment names it (LC_ALL, else LC_MESSAGES, else
@@ -39,5 +45,9 @@ std::string escapedValue(std::string_view text);
 // character that would split or expand it, with '"', '`', '$' and '\' escaped inside the quotes;
 // '%' doubled so it is no field code. Pass the whole line through `escapedValue` afterwards.
 std::string execArgument(std::string_view argument);
+
+// The file name of the program an Exec value starts, as `Entry::executable` tells it: quotes removed,
+// an "env" and the NAME=VALUE settings and options after it passed over.
+std::optional<std::string> execProgram(std::string_view exec);
 
 } // namespace vesperline::platform::DesktopEntry

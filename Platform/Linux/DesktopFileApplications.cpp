@@ -104,10 +104,16 @@ DesktopFileApplications::read(const std::vector<std::filesystem::path>& dataFold
                 catalog->byWindowClass.emplace(lowercased(*entry.windowClass), id);
             }
             catalog->byFoldedID.emplace(lowercased(id), id);
+            if (entry.executable) {
+                const auto [known, added] = catalog->byExecutable.emplace(*entry.executable, id);
+                if (!added) {
+                    known->second.reset();
+                }
+            }
             if (!entry.noDisplay) {
                 catalog->listed.push_back(id);
             }
-            catalog->byID[id] = {id, file, std::move(entry.icon), std::move(entry.name)};
+            catalog->byID[id] = {id, file, std::move(entry.icon), std::move(entry.name), entry.webBrowser};
         }
     }
     return catalog;
@@ -134,6 +140,10 @@ std::optional<InstalledApplication> DesktopFileApplications::application(const s
         if (const auto found = index->find(folded); found != index->end()) {
             return catalog->byID.at(found->second);
         }
+    }
+    if (const auto found = catalog->byExecutable.find(applicationID);
+        found != catalog->byExecutable.end() && found->second) {
+        return catalog->byID.at(*found->second);
     }
     return std::nullopt;
 }

@@ -45,7 +45,8 @@ class DesktopFileApplications final : public QObject, public InstalledApplicatio
     static std::vector<std::filesystem::path> standardDataFolders();
 
     // By desktop-file id; otherwise, for ids that are a window class or an executable's name, by the
-    // desktop file's StartupWMClass, then by the desktop-file id ignoring case.
+    // desktop file's StartupWMClass, then by the desktop-file id ignoring case, then by the program
+    // its Exec starts when no other desktop file starts the same one.
     std::optional<InstalledApplication> application(const std::string& applicationID) override;
     // Leaves out the applications whose desktop file says NoDisplay.
     std::vector<InstalledApplication> listedApplications() override;
@@ -64,7 +65,9 @@ class DesktopFileApplications final : public QObject, public InstalledApplicatio
         std::map<std::string, InstalledApplication> byID;
         std::map<std::string, std::string> byWindowClass; // lower-cased class -> id
         std::map<std::string, std::string> byFoldedID;    // lower-cased id -> id
-        std::vector<std::string> listed;                  // ids of the applications menus show
+        // Exec's program -> id; a program that several desktop files start names none of them.
+        std::map<std::string, std::optional<std::string>> byExecutable;
+        std::vector<std::string> listed; // ids of the applications menus show
         // Every folder read, each "applications" folder and the folders below it.
         std::vector<std::filesystem::path> folders;
 

@@ -4,7 +4,7 @@
 
 namespace vesperline::platform {
 
-std::optional<std::string> ProcessApplications::applicationID(std::int32_t pid) {
+std::optional<RunningApplication> ProcessApplications::application(std::int32_t pid, Clock::time_point now) {
     const std::optional<unsigned long long> started = ApplicationIdentity::processStartTime(pid);
     if (!started) {
         return std::nullopt;
@@ -12,19 +12,22 @@ std::optional<std::string> ProcessApplications::applicationID(std::int32_t pid) 
     {
         std::lock_guard lock(mutex_);
         const auto found = known_.find(pid);
-        if (found != known_.end() && found->second.first == *started) {
-            return found->second.second;
+        if (found != known_.end() && found->second.started == *started) {
+            const Known& known = found->second;
+            const bool settled = known.application && known.application->desktopFileKnown;
+            if (settled || now - known.lookedUp < unsettledLife) {
+                return known.application;
+            }
         }
     }
     // Outside the lock: the lookup reads the display server and /proc.
-    const std::optional<RunningApplication> application = workspace_.runningApplication(pid);
-    std::optional<std::string> id = application ? application->bundleID : std::nullopt;
+    std::optional<RunningApplication> application = workspace_.runningApplication(pid);
     std::lock_guard lock(mutex_);
-    if (known_.size() >= cacheLimit) {
+    if (known_.size() >= cacheLimit && !known_.count(pid)) {
         known_.clear();
     }
-    known_[pid] = {*started, id};
-    return id;
+    known_[pid] = {*started, now, application};
+    return application;
 }
 
 } // namespace vesperline::platform

@@ -13,9 +13,10 @@ namespace vesperline::platform {
 
 namespace {
 
-std::optional<std::string> windowClassOf(const std::vector<std::string>& windowClass) {
-    if (windowClass.size() >= 2 && !windowClass[1].empty()) {
-        return windowClass[1];
+// A part of WM_CLASS (0: instance, 1: class), when given.
+std::optional<std::string> windowClassPart(const std::vector<std::string>& windowClass, std::size_t part) {
+    if (windowClass.size() > part && !windowClass[part].empty()) {
+        return windowClass[part];
     }
     return std::nullopt;
 }
@@ -37,25 +38,19 @@ std::optional<RunningApplication> X11Workspace::applicationOfWindow(xcb_window_t
     const auto kdeCookie = x11.requestProperty(window, x11.kdeDesktopFileAtom(), XCB_GET_PROPERTY_TYPE_ANY);
     const std::optional<std::int32_t> pid = windowProcess(x11, process);
     ApplicationIdentity::WindowFacts facts;
-    facts.windowClass = windowClassOf(x11.stringsProperty(classCookie));
-    const auto gtk = x11.stringProperty(gtkCookie);
-    const auto kde = x11.stringProperty(kdeCookie);
-    facts.desktopFile = gtk ? gtk : kde;
-    if (!pid && !facts.windowClass && !facts.desktopFile) {
+    const std::vector<std::string> windowClass = x11.stringsProperty(classCookie);
+    facts.windowInstance = windowClassPart(windowClass, 0);
+    facts.windowClass = windowClassPart(windowClass, 1);
+    facts.applicationID = x11.stringProperty(gtkCookie);
+    facts.desktopFile = x11.stringProperty(kdeCookie);
+    if (!pid && !facts.windowClass && !facts.applicationID && !facts.desktopFile) {
         return std::nullopt;
     }
     return resolve(pid.value_or(0), facts);
 }
 
 RunningApplication X11Workspace::resolve(std::int32_t pid, const ApplicationIdentity::WindowFacts& window) {
-    RunningApplication application =
-        ApplicationIdentity::resolve(pid, window, ApplicationIdentity::processFacts(pid));
-    if (application.bundleID) {
-        if (auto installed = installed_.application(*application.bundleID); installed && installed->name) {
-            application.name = std::move(installed->name);
-        }
-    }
-    return application;
+    return ApplicationIdentity::resolve(pid, window, ApplicationIdentity::processFacts(pid), installed_);
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
@@ -147,6 +142,7 @@ void X11Workspace::setLaunchHandler(std::function<void(RunningApplication)> hand
 
 void X11Workspace::watchRoot() {
     if (watcher_) {
+        followActiveWindow();
         return;
     }
     watcher_ = new X11EventWatcher(
@@ -156,18 +152,55 @@ void X11Workspace::watchRoot() {
         xcb_change_window_attributes(events->connection(), events->root(), XCB_CW_EVENT_MASK, &mask);
         xcb_flush(events->connection());
     }
+    followActiveWindow();
+}
+
+void X11Workspace::followActiveWindow() {
+    X11Connection* events = watcher_ ? watcher_->x11() : nullptr;
+    if (!events || !handler_) {
+        return;
+    }
+    const xcb_window_t active =
+        x11_->cardinalProperty(
+                x11_->requestProperty(x11_->root(), x11_->ewmh()->_NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW))
+            .value_or(XCB_NONE);
+    if (active == followed_) {
+        return;
+    }
+    // Checked requests: a window gone meanwhile leaves no error among the events.
+    const std::uint32_t none = 0;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (followed_ != XCB_NONE) {
+        free(xcb_request_check(
+            events->connection(),
+            xcb_change_window_attributes_checked(events->connection(), followed_, XCB_CW_EVENT_MASK, &none)));
+    }
+    if (active != XCB_NONE) {
+        free(xcb_request_check(
+            events->connection(),
+            xcb_change_window_attributes_checked(events->connection(), active, XCB_CW_EVENT_MASK, &mask)));
+    }
+    followed_ = active;
 }
 
 void X11Workspace::propertiesChanged(const X11EventWatcher::Events& events) {
     const xcb_atom_t active = x11_->ewmh()->_NET_ACTIVE_WINDOW;
     const xcb_atom_t clients = x11_->ewmh()->_NET_CLIENT_LIST;
+    // The ids a window offers, some of which toolkits set only after the window shows.
+    const xcb_atom_t identities[] = {XCB_ATOM_WM_CLASS, x11_->gtkApplicationIDAtom(),
+                                     x11_->kdeDesktopFileAtom()};
     bool activeChanged = false;
     bool clientsChanged = false;
     for (const auto& event : events) {
         if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
-            const xcb_atom_t atom = reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->atom;
-            activeChanged = activeChanged || atom == active;
-            clientsChanged = clientsChanged || atom == clients;
+            const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+            if (property->window == x11_->root()) {
+                activeChanged = activeChanged || property->atom == active;
+                clientsChanged = clientsChanged || property->atom == clients;
+            } else if (property->window == followed_) {
+                activeChanged = activeChanged || std::find(std::begin(identities), std::end(identities),
+                                                           property->atom) != std::end(identities);
+            }
         }
     }
     // A burst of changes is read once, after the last of them.
@@ -175,6 +208,7 @@ void X11Workspace::propertiesChanged(const X11EventWatcher::Events& events) {
         this->clientsChanged();
     }
     if (activeChanged && handler_) {
+        followActiveWindow();
         handler_(frontmostApplication());
     }
 }

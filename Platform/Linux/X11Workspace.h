@@ -15,7 +15,8 @@
 
 namespace vesperline::platform {
 
-// The frontmost application from `_NET_ACTIVE_WINDOW`, and the application of a process from its
+// The frontmost application from `_NET_ACTIVE_WINDOW` (told again when the active window's ids
+// change), and the application of a process from its
 // windows (each window's process as `windowProcess` tells it) and /proc; a launch is a process whose first
 // window joins `_NET_CLIENT_LIST`. Activation and the client list are watched on a connection of their own,
 // so the shared connection never carries events; the watch runs on the thread that created the workspace (the
@@ -36,6 +37,9 @@ class X11Workspace final : public QObject, public Workspace {
 
   private:
     void watchRoot();
+    // Hears of the ids the active window offers later (`_GTK_APPLICATION_ID` comes after the window
+    // shows), so the frontmost application is told again with its right id.
+    void followActiveWindow();
     void propertiesChanged(const X11EventWatcher::Events& events);
     void clientsChanged();
     // The client windows and the process of each (0 when none is known).
@@ -51,6 +55,8 @@ class X11Workspace final : public QObject, public Workspace {
     std::function<void(RunningApplication)> launchHandler_;
     // The client list as last read, while launches are watched.
     std::map<xcb_window_t, std::int32_t> clients_;
+    // The active window whose properties are watched.
+    xcb_window_t followed_ = XCB_NONE;
 };
 
 } // namespace vesperline::platform

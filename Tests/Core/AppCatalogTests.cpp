@@ -46,10 +46,11 @@ TEST(AppCatalog, CategoriesFollowListPrecedence) {
 }
 
 TEST(AppCatalog, RecognisesBrowsersExactly) {
-    for (const char* id : {"com.apple.Safari", "org.mozilla.firefox", "ru.yandex.desktop.yandex-browser",
-                           "firefox", "firefox-esr", "chromium", "google-chrome", "brave-browser",
-                           "microsoft-edge", "vivaldi-stable", "Google-chrome", "Chromium", "firefox_firefox",
-                           "chromium_chromium", "opera_opera", "my-firefox_firefox"}) {
+    for (const char* id :
+         {"com.apple.Safari", "org.mozilla.firefox", "ru.yandex.desktop.yandex-browser", "firefox",
+          "firefox-esr", "chromium", "google-chrome", "brave-browser", "microsoft-edge", "vivaldi-stable",
+          "Google-chrome", "Chromium", "firefox_firefox", "chromium_chromium", "opera_opera",
+          "my-firefox_firefox", "org.gnome.Epiphany", "epiphany", "Epiphany"}) {
         EXPECT_TRUE(AppCatalog::isBrowser(std::string(id))) << id;
     }
     // Not snap ids: a snap name is lower case, and the part after the underscore must be listed.
@@ -68,6 +69,14 @@ TEST(AppCatalog, OffersTheMessagingAppsOnceEachBundleIdentifiersFirst) {
     ASSERT_GT(apps.size(), bundleIDs.size());
     EXPECT_EQ(std::vector<std::string>(apps.begin(), apps.begin() + 6), bundleIDs);
     EXPECT_EQ(std::set<std::string>(apps.begin(), apps.end()).size(), apps.size()) << "an id is listed twice";
+}
+
+TEST(AppCatalog, ABrowserIsKnownByAnyOfItsIds) {
+    // GNOME Web before GTK names it on its window: the window class and the executable.
+    EXPECT_TRUE(AppCatalog::isBrowser(std::string("Gnome-web"), {"Epiphany", "epiphany"}));
+    EXPECT_TRUE(AppCatalog::isBrowser(std::string("firefox-esr"), {}));
+    EXPECT_FALSE(AppCatalog::isBrowser(std::string("xfce4-terminal"), {"Xfce4-terminal"}));
+    EXPECT_FALSE(AppCatalog::isBrowser(std::nullopt, {}));
 }
 
 } // namespace

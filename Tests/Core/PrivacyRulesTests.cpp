@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,27 @@ TEST(PrivacyRules, MatchesExcludedSitesByHostAndAddress) {
         EXPECT_EQ(PrivacyRules::matchesExcludedSite(c.url, "example.com (Incognito)", c.sites), c.expected)
             << c.name;
     }
+}
+
+TEST(PrivacyRules, AnApplicationIsExcludedUnderAnyIdItIsKnownBy) {
+    // What the picker stored (desktop-file ids) and what older settings stored (window ids).
+    const std::set<std::string> excluded{"libreoffice-writer", "Xfce4-terminal"};
+    const struct {
+        const char* what;
+        std::optional<std::string> id;
+        std::vector<std::string> otherIDs;
+        bool expected;
+    } cases[] = {
+        {"by its desktop-file id", "libreoffice-writer", {"org.libreoffice", "soffice.bin"}, true},
+        {"by the window class an older setting stored", "xfce4-terminal", {"Xfce4-terminal"}, true},
+        {"ids compare exactly", "Libreoffice-writer", {"xfce4-Terminal"}, false},
+        {"another application of the same program", "libreoffice-calc", {"soffice.bin"}, false},
+        {"no id at all", std::nullopt, {}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PrivacyRules::isExcludedApp(c.id, c.otherIDs, excluded), c.expected) << c.what;
+    }
+    EXPECT_FALSE(PrivacyRules::isExcludedApp(std::string("libreoffice-writer"), {}, {}));
 }
 
 } // namespace

@@ -157,7 +157,7 @@ TEST_F(X11LayerTest, NamesTheApplicationAsItsDesktopFileDoes) {
     } cases[] = {
         {"en_GB.UTF-8", atlas.pid(), "org.example.Atlas", "Atlas Maps"},
         {"de_DE.UTF-8", atlas.pid(), "org.example.Atlas", "Atlas Karten"},
-        {"en_GB.UTF-8", xterm.pid(), "XTerm", "Terminal Emulator"},
+        {"en_GB.UTF-8", xterm.pid(), "terminal", "Terminal Emulator"},
         // No desktop file: the window class.
         {"en_GB.UTF-8", plain.pid(), "DesktopFixture", "DesktopFixture"},
     };
@@ -166,9 +166,38 @@ TEST_F(X11LayerTest, NamesTheApplicationAsItsDesktopFileDoes) {
         X11Workspace workspace(x11, installed);
         const auto application = workspace.runningApplication(c.pid);
         ASSERT_TRUE(application) << c.name;
-        EXPECT_EQ(application->bundleID, c.id) << "the id stays as it was";
+        EXPECT_EQ(application->bundleID, c.id) << "the desktop file's id, whichever id the window gives";
         EXPECT_EQ(application->name, c.name);
     }
+}
+
+TEST_F(X11LayerTest, TheFrontmostApplicationIsToldAgainWhenItsWindowNamesItsApplicationLate) {
+    testsupport::TemporaryDirectory data;
+    std::filesystem::create_directories(data.path() / "applications");
+    std::ofstream(data.path() / "applications" / "org.example.Late.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Late Notes\n";
+    DesktopFileApplications installed({data.path()}, "en_GB.UTF-8");
+    FixtureApp fixture;
+    ASSERT_TRUE(fixture.started());
+    X11Workspace workspace(x11, installed);
+    std::vector<std::optional<RunningApplication>> changes;
+    workspace.setActivationHandler(
+        [&](std::optional<RunningApplication> application) { changes.push_back(application); });
+    const QString notes = windowIDOf(fixture.pid(), "Fixture Notes");
+    desktoptest::runTool("xdotool", {"windowactivate", "--sync", notes});
+    ASSERT_TRUE(desktoptest::waitUntil(
+        [&] { return !changes.empty() && changes.back() && changes.back()->pid == fixture.pid(); }));
+    EXPECT_EQ(changes.back()->bundleID, "DesktopFixture");
+    EXPECT_FALSE(changes.back()->desktopFileKnown);
+
+    // As GTK does once the window shows.
+    desktoptest::runTool("xprop", {"-id", notes, "-f", "_GTK_APPLICATION_ID", "8u", "-set",
+                                   "_GTK_APPLICATION_ID", "org.example.Late"});
+    ASSERT_TRUE(desktoptest::waitUntil(
+        [&] { return changes.back() && changes.back()->bundleID == "org.example.Late"; }));
+    EXPECT_EQ(changes.back()->name, "Late Notes");
+    EXPECT_TRUE(changes.back()->desktopFileKnown);
+    EXPECT_EQ(workspace.frontmostApplication(), changes.back());
 }
 
 TEST_F(X11LayerTest, ListsEachRunningApplicationWithWindowsOnce) {

@@ -100,10 +100,10 @@ std::vector<platform::RunningApplication> addableApps(platform::Workspace& works
                                                       const std::string& ownID, std::int32_t ownPid,
                                                       const std::vector<std::string>& excluded) {
     std::vector<platform::RunningApplication> applications = runningRegularApps(workspace, ownID);
+    const std::set<std::string> excludedIDs(excluded.begin(), excluded.end());
     std::erase_if(applications, [&](const platform::RunningApplication& application) {
         return application.pid == ownPid ||
-               (application.bundleID &&
-                std::find(excluded.begin(), excluded.end(), *application.bundleID) != excluded.end());
+               ostrel::PrivacyRules::isExcludedApp(application.bundleID, application.otherIDs, excludedIDs);
     });
     return applications;
 }

@@ -41,9 +41,10 @@ TEST_F(RecorderStreamsTest, StreamsLeaveOutOurOwnWindowsAndTheExcludedApplicatio
     ASSERT_TRUE(eventually([&] { return stream->filterUpdates.size() == 1; }));
     EXPECT_TRUE(stream->filter.excludedApplications.count("org.example.Vault"));
 
-    recorder->appLaunched("org.example.Editor");
-    recorder->appLaunched(std::nullopt);
-    recorder->appLaunched("org.example.Vault");
+    recorder->appLaunched({1, "org.example.Editor", "Editor"});
+    recorder->appLaunched({2, std::nullopt, "Nameless"});
+    // Excluded under the id its window gives, as older settings stored it, not its desktop file's.
+    recorder->appLaunched({3, "vault", "Vault", {"org.example.Vault"}});
     ASSERT_TRUE(eventually([&] { return stream->filterUpdates.size() == 2; }))
         << "only an excluded application's launch refreshes the filters";
     EXPECT_EQ(capture.streams().size(), 1u);
@@ -118,8 +119,8 @@ TEST_F(RecorderStreamsTest, RequestsWhileATaskRunsAreFoldedIntoOneFurtherReconci
     config.allDisplays = true;
     recorder->applyConfig(config); // a task starts and waits inside
     ASSERT_TRUE(eventually([&] { return capture.contentReads() == 2; }));
-    recorder->appLaunched("org.keepassxc.KeePassXC"); // refresh filters, deferred
-    recorder->displaysChanged();                      // restart, deferred
+    recorder->appLaunched({4, "org.keepassxc.KeePassXC", "KeePassXC"}); // refresh filters, deferred
+    recorder->displaysChanged();                                        // restart, deferred
     drain();
     capture.setOnContent({});
     release.set_value();

@@ -138,6 +138,8 @@ TEST(ExcludedAppsTest, AddAppLeavesOutThisApplicationAndWhatIsExcludedAlready) {
         // This application's window known by its window class, as X11 gives it without a desktop file.
         {ownPid, {ownPid, "Vesperline", "Vesperline"}},
         {14, {14, std::nullopt, "Nameless"}},
+        // Known by its desktop file now; older settings stored its window class.
+        {15, {15, "xfce4-terminal", "Xfce Terminal", {"Xfce4-terminal"}}},
     };
     const struct {
         const char* what;
@@ -146,10 +148,11 @@ TEST(ExcludedAppsTest, AddAppLeavesOutThisApplicationAndWhatIsExcludedAlready) {
     } cases[] = {
         {"the default list holds KeePassXC by this id",
          ostrel::PrivacyRules::passwordManagers(),
-         {12, 11, 14}},
-        {"ids compare exactly, not by name", {"org.example.chat", "KeePassXC"}, {10, 11, 12, 14}},
-        {"an excluded id leaves only its own application out", {"org.example.Chat"}, {10, 11, 14}},
-        {"nothing excluded", {}, {10, 11, 12, 14}},
+         {12, 11, 14, 15}},
+        {"ids compare exactly, not by name", {"org.example.chat", "KeePassXC"}, {10, 11, 12, 14, 15}},
+        {"an excluded id leaves only its own application out", {"org.example.Chat"}, {10, 11, 14, 15}},
+        {"excluded under another id it is known by", {"Xfce4-terminal"}, {10, 11, 12, 14}},
+        {"nothing excluded", {}, {10, 11, 12, 14, 15}},
     };
     for (const auto& c : cases) {
         std::vector<std::int32_t> offered;
