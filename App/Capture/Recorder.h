@@ -217,6 +217,12 @@ class Recorder final {
     void setSaving(SavingIssue issue);
     std::vector<std::string> readLines(const std::optional<platform::AccessibleElement>& element,
                                        const std::optional<ostrel::Rect>& frame, WindowInspector::Text& read);
+    // Whether the application is taken as a browser: by its desktop file, the built-in list, or a web
+    // document seen in one of its windows.
+    bool isBrowser(const FrontmostApp& app);
+    // A web document in the window of an application not taken as a browser: it is one from now on,
+    // and the moment, read without a browser's checks, is not kept.
+    bool foundUnexpectedBrowser(const FrontmostApp& app, bool webDocument);
     BrowserPrivacy& browserPrivacy();
     ostrel::Rect displayBounds(std::uint32_t display) const;
 

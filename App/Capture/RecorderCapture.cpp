@@ -71,7 +71,7 @@ ostrel::Rect Recorder::displayBounds(std::uint32_t display) const {
 Recorder::WindowCheck Recorder::checkFrontmostWindow(const FrontmostApp& app, const WindowSnapshot& window,
                                                      double now) {
     const std::optional<std::string>& title = window.title;
-    if (!app.webBrowser && !ostrel::AppCatalog::isBrowser(app.bundleID, app.otherIDs)) {
+    if (!isBrowser(app)) {
         if (!window.element) {
             return {};
         }
@@ -134,6 +134,20 @@ Recorder::WindowCheck Recorder::checkFrontmostWindow(const FrontmostApp& app, co
     return {skipFor(verdict), url};
 }
 
+bool Recorder::isBrowser(const FrontmostApp& app) {
+    return app.webBrowser || ostrel::AppCatalog::isBrowser(app.bundleID, app.otherIDs) ||
+           windowList_.isTakenAsBrowser(app.pid);
+}
+
+bool Recorder::foundUnexpectedBrowser(const FrontmostApp& app, bool webDocument) {
+    if (!webDocument || isBrowser(app)) {
+        return false;
+    }
+    windowList_.takeAsBrowser(app.pid);
+    setSkip(SkipReason::unverifiedBrowser());
+    return true;
+}
+
 std::vector<std::string> Recorder::readLines(const std::optional<platform::AccessibleElement>& element,
                                              const std::optional<ostrel::Rect>& frame,
                                              WindowInspector::Text& read) {
@@ -161,6 +175,15 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     ostrel::AppCategory category = ostrel::AppCategory::normal;
     std::optional<ostrel::RelativeRect> windowRect;
     std::optional<std::string> url;
+    // Nothing of this picture is kept, nor any picture until the screen shows something new.
+    const auto dropForPrivacy = [&] {
+        capturer.resetLatest();
+        state.lastCaptureAt = now;
+        state.privacySkipAt = now;
+        state.privacyClearAt.reset();
+        states_[display] = state;
+        ++pendingStats_.framesSkipped;
+    };
     if (isActive) {
         category = ostrel::AppCatalog::category(app.bundleID);
         if (window.frame) {
@@ -169,12 +192,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         const WindowCheck check = checkFrontmostWindow(app, window, now);
         if (check.failure) {
             setSkip(*check.failure);
-            capturer.resetLatest();
-            state.lastCaptureAt = now;
-            state.privacySkipAt = now;
-            state.privacyClearAt.reset();
-            states_[display] = state;
-            ++pendingStats_.framesSkipped;
+            dropForPrivacy();
             return;
         }
         url = check.url;
@@ -207,11 +225,14 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     WindowInspector::Text read;
     const std::vector<std::string> lines =
         readLines(readsTree ? window.element : std::nullopt, window.frame, read);
+    if (isActive && foundUnexpectedBrowser(app, read.webDocument)) {
+        dropForPrivacy();
+        return;
+    }
     // A browser names a new page before its tree holds the page: the page's moment waits for its text,
     // a while, rather than be kept with recognised text that its later moments would only repeat.
-    if (readsTree && window.element && read.complete && !read.readShownPage &&
-        ostrel::AppCatalog::isBrowser(app.bundleID) && state.contextChangedAt &&
-        now - *state.contextChangedAt < pageTreeWait) {
+    if (readsTree && window.element && read.complete && !read.readShownPage && isBrowser(app) &&
+        state.contextChangedAt && now - *state.contextChangedAt < pageTreeWait) {
         states_[display] = state;
         return;
     }
@@ -313,6 +334,11 @@ void Recorder::captureTextOnly(const FrontmostApp& app, const WindowSnapshot& wi
     }
     WindowInspector::Text read;
     const std::vector<std::string> lines = readLines(window.element, window.frame, read);
+    if (foundUnexpectedBrowser(app, read.webDocument)) {
+        state.lastCaptureAt = now;
+        states_[display] = state;
+        return;
+    }
     std::vector<std::string> newLines = deduper_.filter(lines, context, date);
     if (sameContext && newLines.empty()) {
         state.lastCaptureAt = now;

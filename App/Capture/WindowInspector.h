@@ -40,6 +40,8 @@ class WindowInspector {
         // A web page shown in the window was read: a browser builds the tree of a page some time
         // after it names the page.
         bool readShownPage = false;
+        // The window holds a web document: it is a browser's, whatever its application says it is.
+        bool webDocument = false;
 
         bool operator==(const Text&) const = default;
     };

@@ -108,6 +108,7 @@ WindowInspector::Text WindowInspector::readText(const AccessibleElement& window,
             enter = depth <= maxChildDepth;
             break;
         case AccessibleRole::webArea:
+            result.webDocument = true;
             // The pages of a browser's other tabs lie in the tree too, where the shown one is: a page
             // that cannot be told shown is not read.
             enter = depth <= maxChildDepth && accessibility_.isShowing(element) == true;

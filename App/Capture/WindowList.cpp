@@ -39,9 +39,25 @@ std::vector<ostrel::ScreenWindow> WindowList::current() {
     return windows;
 }
 
+void WindowList::takeAsBrowser(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    if (webDocumentProcesses_.size() >= cacheLimit) {
+        webDocumentProcesses_.clear();
+    }
+    webDocumentProcesses_.insert(pid);
+}
+
+bool WindowList::isTakenAsBrowser(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    return webDocumentProcesses_.count(pid) > 0;
+}
+
 bool WindowList::isBrowserProcess(std::int32_t pid, const std::string& ownerName) {
     {
         std::lock_guard lock(mutex_);
+        if (webDocumentProcesses_.count(pid)) {
+            return true;
+        }
         const auto known = browserProcesses_.find(pid);
         if (known != browserProcesses_.end() && known->second.first == ownerName) {
             return known->second.second;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,10 @@ class WindowList {
 
     std::vector<ostrel::ScreenWindow> current();
     bool isBrowserProcess(std::int32_t pid, const std::string& ownerName);
+    // Takes the process as a browser from now on, whatever the desktop says of it: one of its windows
+    // showed a web document.
+    void takeAsBrowser(std::int32_t pid);
+    bool isTakenAsBrowser(std::int32_t pid);
 
   private:
     // The cache is emptied when it holds this many processes and another is to be added.
@@ -35,6 +40,8 @@ class WindowList {
     std::mutex mutex_;
     // pid -> (owner name, is a browser); a reused pid with another owner name is looked up again.
     std::unordered_map<std::int32_t, std::pair<std::string, bool>> browserProcesses_;
+    // Processes taken as browsers for a web document in one of their windows.
+    std::unordered_set<std::int32_t> webDocumentProcesses_;
 };
 
 } // namespace vesperline

@@ -193,6 +193,39 @@ TEST_F(RecorderCaptureTest, AfterAPrivacySkipNoPictureOlderThanTheClearTickIsKep
     ASSERT_EQ(saved.size(), 2u) << "a picture from after the clear tick";
 }
 
+TEST_F(RecorderCaptureTest, AnApplicationWhoseWindowHoldsAWebDocumentIsTakenAsABrowser) {
+    // An application that names itself no browser, with a page in its window and a private marker.
+    const AccessibleElement window = show(editorPID, editor, "Editor", "Front page", {"Some words"});
+    FakeAccessibleNode page(AccessibleRole::webArea);
+    page.document = "https://news.example/";
+    accessibility.add(page, window);
+    FakeAccessibleNode badge;
+    badge.title = "Private Browsing";
+    const AccessibleElement marker = accessibility.add(badge, window);
+    deliver(picture());
+    for (int i = 0; i < 3 && skips.empty(); ++i) {
+        clock.advance(1);
+        tick();
+    }
+    EXPECT_TRUE(saved.empty()) << "read without a browser's checks, the moment is not kept";
+    ASSERT_FALSE(skips.empty());
+    EXPECT_EQ(skips.back(), SkipReason::unverifiedBrowser());
+    // A browser from now on: its marker is read.
+    for (int i = 0; i < 4 && skips.back() != SkipReason::privateWindow() && saved.empty(); ++i) {
+        tickWith(picture({{i, 10}}), 3, 0.5);
+    }
+    EXPECT_EQ(skips.back(), SkipReason::privateWindow());
+    EXPECT_TRUE(saved.empty());
+    // Without the marker its page is kept as a browser's.
+    accessibility.at(window).children.erase(std::find(accessibility.at(window).children.begin(),
+                                                      accessibility.at(window).children.end(), marker));
+    for (int i = 0; i < 4 && saved.empty(); ++i) {
+        tickWith(picture({{5 + i, 10}}), 3, 0.5);
+    }
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(stored(0).url, "https://news.example/");
+}
+
 TEST_F(RecorderCaptureTest, OurOwnWindowsAreSkippedWithoutDroppingFrames) {
     show(ownPid, "org.vesperline.Vesperline", "Vesperline", "Search", {});
     deliver(picture());
@@ -357,6 +390,9 @@ TEST_F(RecorderCaptureTest, TheFrontmostWindowsPageDecidesWhetherItIsKept) {
         std::optional<std::string> document;
         std::vector<std::string> excludedSites;
         SkipReason skip; // none: kept
+        // What the desktop says of the application beyond its id.
+        bool webBrowser = false;
+        bool startedPrivate = false;
     };
     const Case cases[] = {
         {"an ordinary page, kept with its address",
@@ -416,6 +452,31 @@ TEST_F(RecorderCaptureTest, TheFrontmostWindowsPageDecidesWhetherItIsKept) {
          "/home/me/notes.txt",
          {"bank.example"},
          SkipReason::none()},
+        {"a browser no list knows, by its desktop file: its private window",
+         "org.example.Surf",
+         true,
+         true,
+         "https://news.example/",
+         {},
+         SkipReason::privateWindow(),
+         true},
+        {"a browser started for private browsing marks no window",
+         "org.gnome.Epiphany",
+         true,
+         false,
+         "https://news.example/",
+         {},
+         SkipReason::privateWindow(),
+         true,
+         true},
+        {"the same browser started as usual",
+         "org.gnome.Epiphany",
+         true,
+         false,
+         "https://news.example/",
+         {},
+         SkipReason::none(),
+         true},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -426,6 +487,12 @@ TEST_F(RecorderCaptureTest, TheFrontmostWindowsPageDecidesWhetherItIsKept) {
         config.excludedSites = c.excludedSites;
         recorder->applyConfig(config);
         const AccessibleElement window = show(editorPID, c.bundleID, "App", "Front page", {"Some words"});
+        platform::RunningApplication application{editorPID, c.bundleID, "App"};
+        application.webBrowser = c.webBrowser;
+        application.startedPrivate = c.startedPrivate;
+        frontmost.update(application);
+        workspace.applications[editorPID] = application;
+        accessibility.at(window).pid = editorPID;
         accessibility.at(window).readable = c.readable;
         accessibility.at(window).document = c.document;
         if (c.bundleID == "chromium") {
