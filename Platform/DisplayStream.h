@@ -18,12 +18,17 @@ class DisplayStream {
     using Output = std::function<void(const DisplaySample&)>;
     // Called once, on the stream's thread, when the stream stops by itself.
     using StopHandler = std::function<void(const DisplayStreamError&)>;
+    // Called on the stream's thread right before each picture is taken: what the receiver reads then
+    // and what it reads when the sample arrives bracket the instant of the picture.
+    using GrabHandler = std::function<void()>;
 
     virtual ~DisplayStream() = default;
 
     // Starts delivering to `output`. Throws DisplayStreamError; nothing runs after a failed start.
     virtual void start(const DisplayStreamConfiguration& configuration, const DisplayFilter& filter,
                        Output output, StopHandler onStop) = 0;
+    // Set before `start`; a stream without one takes its pictures all the same.
+    virtual void setGrabHandler(GrabHandler handler) = 0;
     // Takes effect from the next sample; never fails.
     virtual void updateConfiguration(const DisplayStreamConfiguration& configuration) = 0;
     virtual void updateFilter(const DisplayFilter& filter) = 0;

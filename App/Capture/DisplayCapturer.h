@@ -19,8 +19,9 @@ namespace vesperline {
 
 // Receives the samples of one display's stream and keeps only what the recorder needs at its next
 // tick: the newest picture and when it came, how much of the screen changed since the recorder last
-// looked, the browser windows seen with that picture and with the one before, and a short history of
-// per-sample change that tells continuously moving content (video) apart. It decides nothing itself.
+// looked, the browser windows seen right after that picture and right before it (where the stream
+// announces its pictures; else with the picture before), and a short history of per-sample change
+// that tells continuously moving content (video) apart. It decides nothing itself.
 //
 // Samples arrive on the stream's thread; the recorder reads and consumes on its queue. Every
 // operation takes the capturer's lock itself, so reading and consuming the change state is one step
@@ -34,7 +35,10 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
         double width = 0;
         double height = 0;
         double latestAt = 0; // uptime when the picture arrived
+        // Read when the picture arrived, after it was taken.
         std::vector<ostrel::ScreenWindow> latestWindows;
+        // Read before the picture was taken: right before it where the stream says when, else with
+        // the picture before; absent before the first.
         std::optional<std::vector<ostrel::ScreenWindow>> previousWindows;
     };
 
@@ -91,6 +95,7 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     static std::uint64_t frameHash(const ostrel::BGRAImageView& image);
 
     // The stream's deliveries; public so fake streams in tests reach the same code.
+    void handleGrab();
     void handleSample(const platform::DisplaySample& sample);
     void handleStop(const platform::DisplayStream* stream, const platform::DisplayStreamError& error);
 
@@ -117,6 +122,8 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     std::vector<ostrel::ScreenWindow> latestWindows_;
     std::optional<std::vector<ostrel::ScreenWindow>> previousWindows_;
     bool hasWindowList_ = false;
+    // Read right before the picture on its way was taken.
+    std::optional<std::vector<ostrel::ScreenWindow>> windowsBeforeGrab_;
     double dirtyAccumulated_ = 0;
     bool changed_ = false;
     std::deque<Dirt> recentDirt_;

@@ -50,11 +50,12 @@ std::unordered_map<std::uint32_t, Rect> maskedFrames(const std::vector<ScreenWin
                                                      const VerdictMap& verdicts, const Rect& display);
 
 // Mask rectangles in display-relative units (0 to 1, origin top left), sorted top to bottom, then left
-// to right: what shows of each window to hide, grown by `padding` points. The windows in front of it
-// (its covering frames, each shrunk by `padding`) keep their picture when they were the same with the
-// previous frame; otherwise the window is hidden whole. Absent (do not store the frame) when a window to
-// hide appeared, moved or closed since the previous frame's list, when there is no previous list to
-// compare with, or when the display or padding cannot be measured.
+// to right: what shows of each window to hide, grown by `padding` points. A window in front of it
+// (one of its covering frames, shrunk by `padding`) keeps its picture when it stood there in the
+// previous list (read before the picture) too; the part of one that came, moved or went since is
+// blanked. Absent (do not store the frame) when a window to hide appeared, moved or closed since the
+// previous list, when there is no previous list to compare with, or when the display or padding
+// cannot be measured.
 std::optional<std::vector<Rect>> masks(const std::optional<std::vector<ScreenWindow>>& previous,
                                        const std::vector<ScreenWindow>& current, const VerdictMap& verdicts,
                                        const Rect& display, double padding);

@@ -21,7 +21,14 @@ struct FakeStreamRecord {
     std::vector<DisplayFilter> filterUpdates;
     DisplayStream::Output output;
     DisplayStream::StopHandler onStop;
+    DisplayStream::GrabHandler beforeGrab;
 
+    // The moment before the picture is taken, as a stream that supports it announces it.
+    void grab() const {
+        if (started && !stopped && beforeGrab) {
+            beforeGrab();
+        }
+    }
     void deliver(const DisplaySample& sample) const {
         if (started && !stopped && output) {
             output(sample);
@@ -132,6 +139,10 @@ class FakeDisplayCapture final : public DisplayCapture {
             record_->output = std::move(output);
             record_->onStop = std::move(onStop);
             record_->started = true;
+        }
+        void setGrabHandler(GrabHandler handler) override {
+            std::lock_guard lock(owner_.mutex_);
+            record_->beforeGrab = std::move(handler);
         }
         void updateConfiguration(const DisplayStreamConfiguration& configuration) override {
             std::lock_guard lock(owner_.mutex_);

@@ -30,6 +30,7 @@ class X11DisplayStream final : public DisplayStream {
 
     void start(const DisplayStreamConfiguration& configuration, const DisplayFilter& filter, Output output,
                StopHandler onStop) override;
+    void setGrabHandler(GrabHandler handler) override;
     void updateConfiguration(const DisplayStreamConfiguration& configuration) override;
     void updateFilter(const DisplayFilter& filter) override;
     void stop() override;
@@ -39,6 +40,7 @@ class X11DisplayStream final : public DisplayStream {
 
     const std::uint32_t displayID_;
     ProcessApplications& applications_;
+    GrabHandler beforeGrab_;
     // Shared with the thread, which may outlive this object when it is destroyed from a handler.
     std::shared_ptr<State> state_;
     std::thread thread_;

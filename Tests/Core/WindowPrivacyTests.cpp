@@ -171,6 +171,12 @@ TEST(WindowPrivacy, MasksOnlyWhatShowsOfAWindowBehindOthers) {
          std::vector<Rect>{{0.098, 0.196, 0.404, 0.408}}},
         {"what lies in front appeared: the whole window", behind({}), behind({rightHalf}),
          std::vector<Rect>{{0.098, 0.196, 0.404, 0.408}}},
+        // The list before the picture shows the right half in front already: it keeps its pixels,
+        // while the part of the one that came since is blanked (it may have come after the grab).
+        {"another window came to the front: only its part is blanked", behind({rightHalf}),
+         behind({{100, 100, 100, 200}, rightHalf}), std::vector<Rect>{{0.098, 0.196, 0.204, 0.408}}},
+        {"a window in front went away: its part is blanked, the one that stayed keeps its pixels",
+         behind({middle, rightHalf}), behind({rightHalf}), std::vector<Rect>{{0.098, 0.196, 0.204, 0.408}}},
         {"covered whole: nothing to blank", behind({display}), behind({display}), std::vector<Rect>{}},
         {"a small window in the middle: the four parts around it", behind({middle}), behind({middle}),
          std::vector<Rect>{{0.098, 0.196, 0.404, 0.108},

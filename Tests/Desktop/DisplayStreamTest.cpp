@@ -12,6 +12,7 @@
 
 #include <QColor>
 
+#include <atomic>
 #include <mutex>
 
 namespace vesperline::platform {
@@ -95,9 +96,14 @@ class DisplayStreamTest : public ::testing::Test {
 TEST_F(DisplayStreamTest, DeliversWhatAWindowPaintedAndNothingWhileTheScreenIsStill) {
     Samples samples;
     std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    // Each picture is announced before it is taken.
+    std::atomic<std::size_t> grabs = 0;
+    stream->setGrabHandler([&] { ++grabs; });
     stream->start({1920, 1080, 0.1}, {}, samples.output(), [](const DisplayStreamError&) {});
     ASSERT_TRUE(waitUntil([&] { return samples.count() >= 1; }))
         << "the first sample shows the whole display";
+    std::size_t delivered = samples.count(); // before the announcements: more may come meanwhile
+    EXPECT_GE(grabs, delivered);
     const DisplaySample first = *samples.last();
     ASSERT_TRUE(first.image);
     EXPECT_EQ(first.image->width, 1920);
@@ -107,8 +113,10 @@ TEST_F(DisplayStreamTest, DeliversWhatAWindowPaintedAndNothingWhileTheScreenIsSt
     // Nothing changes: no sample, however many intervals pass.
     waitUntil([] { return false; }, 1.0);
     const std::size_t settled = samples.count();
+    const std::size_t grabsSettled = grabs;
     waitUntil([] { return false; }, 1.5);
     EXPECT_EQ(samples.count(), settled);
+    EXPECT_EQ(grabs, grabsSettled) << "no picture taken of a still screen";
 
     FixtureApp fixture;
     ASSERT_TRUE(fixture.started());
@@ -121,6 +129,8 @@ TEST_F(DisplayStreamTest, DeliversWhatAWindowPaintedAndNothingWhileTheScreenIsSt
                                 return rect.intersects({300, 300, 400, 300});
                             }))
         << "the changed rectangles cover the swatch";
+    delivered = samples.count();
+    EXPECT_GE(grabs, delivered);
     stream->stop();
     const std::size_t stopped = samples.count();
     ASSERT_TRUE(fixture.swatch(300, 300, 400, 300, "#1020d0"));

@@ -133,6 +133,25 @@ TEST_F(DisplayCapturerTest, KeepsTheWindowListsOfTheLastTwoPictures) {
     EXPECT_EQ(capturer->latestFrame().previousWindows->at(0).frame.x, 50) << "a reset keeps the lists";
 }
 
+TEST_F(DisplayCapturerTest, AStreamThatAnnouncesItsPicturesBracketsThemWithTheWindowLists) {
+    browserAt(0);
+    deliver(withDirt(0.1));
+    capturer->latestFrame();
+    // The window moved after the last picture and before this one was taken, and again after it.
+    browserAt(20);
+    capture.streams().back()->grab();
+    browserAt(30);
+    deliver(withDirt(0.1));
+    DisplayCapturer::Snapshot snapshot = capturer->latestFrame();
+    ASSERT_TRUE(snapshot.previousWindows);
+    EXPECT_EQ(snapshot.previousWindows->at(0).frame.x, 20) << "read right before the picture";
+    EXPECT_EQ(snapshot.latestWindows.at(0).frame.x, 30);
+    // A picture that was not announced falls back on the list of the picture before.
+    deliver(withDirt(0.1));
+    snapshot = capturer->latestFrame();
+    EXPECT_EQ(snapshot.previousWindows->at(0).frame.x, 30);
+}
+
 TEST_F(DisplayCapturerTest, MotionTest) {
     struct Case {
         const char* name;
