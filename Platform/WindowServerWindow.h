@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesperline::platform {
 
@@ -16,7 +17,7 @@ struct WindowServerWindow {
     std::optional<std::int32_t> pid;
     // Global screen coordinates, window decorations included.
     std::optional<ostrel::Rect> frame;
-    // 0 (transparent) to 1 (opaque); absent when the window sets none, which means opaque.
+    // 0 (transparent) to 1 (opaque) as the window asks to be drawn; absent when it sets none.
     std::optional<double> alpha;
     WindowType type = WindowType::normal;
     // The application's name as the window gives it ("" when it gives none).
@@ -24,6 +25,9 @@ struct WindowServerWindow {
     std::optional<std::string> title;
     // `frame` without the decorations: the application's own area.
     std::optional<ostrel::Rect> clientFrame = std::nullopt;
+    // What of the screen it hides from what lies below it, in global screen coordinates: none when it
+    // may be drawn translucent, and never its rounded corners or the shadow its toolkit draws.
+    std::vector<ostrel::Rect> opaqueArea = {};
 
     bool operator==(const WindowServerWindow&) const = default;
 };

@@ -9,14 +9,13 @@ WindowList::WindowList(platform::WindowServer& windowServer, platform::Workspace
 
 std::vector<ostrel::ScreenWindow> WindowList::current() {
     std::vector<ostrel::ScreenWindow> windows;
-    // Of the windows met so far, front to back, those that hide what lies behind them.
+    // Of the windows met so far, front to back, the areas that hide what lies behind them.
     std::vector<ostrel::Rect> opaqueInFront;
     for (const platform::WindowServerWindow& window : windowServer_.onScreenWindows()) {
         if (!window.frame) {
             continue;
         }
-        // A fully transparent window shows nothing; a window without opacity is opaque.
-        const bool opaque = !window.alpha || *window.alpha >= 1;
+        // A fully transparent window shows nothing.
         const bool shows = !window.alpha || *window.alpha > 0;
         if (window.pid && shows && isBrowserProcess(*window.pid, window.ownerName)) {
             std::optional<ostrel::Rect> client;
@@ -32,9 +31,7 @@ std::vector<ostrel::ScreenWindow> WindowList::current() {
             windows.push_back(
                 {window.id, *window.pid, *window.frame, window.title, client, std::move(covering)});
         }
-        if (opaque) {
-            opaqueInFront.push_back(*window.frame);
-        }
+        opaqueInFront.insert(opaqueInFront.end(), window.opaqueArea.begin(), window.opaqueArea.end());
     }
     return windows;
 }

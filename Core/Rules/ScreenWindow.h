@@ -19,7 +19,7 @@ struct ScreenWindow {
     // The application's own area, without the decorations a window manager draws around it; absent
     // when it is the whole frame. Accessibility reports this area, so windows are matched by it.
     std::optional<Rect> clientFrame = std::nullopt;
-    // The frames of the opaque windows of any application stacked in front of this one that meet it,
+    // The opaque areas of the windows of any application stacked in front of this one that meet it,
     // front to back: what of this window shows on screen is its frame less these.
     std::vector<Rect> coveringFrames = {};
 

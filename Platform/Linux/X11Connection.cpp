@@ -29,6 +29,7 @@ std::shared_ptr<X11Connection> X11Connection::open(const char* display) {
     result->root_ = result->ewmh_.screens[screenNumber]->root;
     result->opacity_ = internAtom(connection, "_NET_WM_WINDOW_OPACITY");
     result->gtkApplicationID_ = internAtom(connection, "_GTK_APPLICATION_ID");
+    result->gtkFrameExtents_ = internAtom(connection, "_GTK_FRAME_EXTENTS");
     result->kdeDesktopFile_ = internAtom(connection, "_KDE_NET_WM_DESKTOP_FILE");
     result->wmState_ = internAtom(connection, "WM_STATE");
     const xcb_query_extension_reply_t* resources = xcb_get_extension_data(connection, &xcb_res_id);

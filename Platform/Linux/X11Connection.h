@@ -39,6 +39,7 @@ class X11Connection {
     // Atoms EWMH leaves out.
     xcb_atom_t opacityAtom() const { return opacity_; }
     xcb_atom_t gtkApplicationIDAtom() const { return gtkApplicationID_; }
+    xcb_atom_t gtkFrameExtentsAtom() const { return gtkFrameExtents_; }
     xcb_atom_t kdeDesktopFileAtom() const { return kdeDesktopFile_; }
     // Set by the window manager on every client window it manages (ICCCM).
     xcb_atom_t wmStateAtom() const { return wmState_; }
@@ -63,6 +64,7 @@ class X11Connection {
     xcb_window_t root_ = XCB_NONE;
     xcb_atom_t opacity_ = XCB_NONE;
     xcb_atom_t gtkApplicationID_ = XCB_NONE;
+    xcb_atom_t gtkFrameExtents_ = XCB_NONE;
     xcb_atom_t kdeDesktopFile_ = XCB_NONE;
     xcb_atom_t wmState_ = XCB_NONE;
     bool clientResources_ = false;

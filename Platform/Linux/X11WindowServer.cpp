@@ -1,9 +1,11 @@
 #include "Platform/Linux/X11WindowServer.h"
 
 #include "Platform/Linux/X11WindowProcess.h"
+#include "Platform/Linux/X11WindowStack.h"
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace vesperline::platform {
 
@@ -17,6 +19,23 @@ struct WindowRequests {
     xcb_get_property_cookie_t netName, name, type, state, opacity, extents, windowClass;
     X11WindowProcessRequest process;
 };
+
+// A rounded shape is many thin rows of pixels; what lies behind is cut around each of them. Its few
+// largest rectangles say nearly as much, and leaving a part out only counts it as not covering.
+constexpr std::size_t coveringParts = 8;
+
+std::vector<ostrel::Rect> largestParts(const QRegion& region) {
+    std::vector<QRect> parts(region.begin(), region.end());
+    std::sort(parts.begin(), parts.end(), [](const QRect& a, const QRect& b) {
+        return qint64(a.width()) * a.height() > qint64(b.width()) * b.height();
+    });
+    parts.resize(std::min(parts.size(), coveringParts));
+    std::vector<ostrel::Rect> rects;
+    for (const QRect& part : parts) {
+        rects.push_back({double(part.x()), double(part.y()), double(part.width()), double(part.height())});
+    }
+    return rects;
+}
 
 std::string ownerNameOf(const std::vector<std::string>& windowClass) {
     if (windowClass.size() >= 2 && !windowClass[1].empty()) {
@@ -81,6 +100,12 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
                             requestWindowProcess(x11, window)});
     }
 
+    // What each window hides of what lies below it, by the same rule as the blanking of the capture.
+    std::map<xcb_window_t, QRegion> covering;
+    for (const X11StackedWindow& stacked : readWindowStack(x11)) {
+        covering[stacked.client] += stacked.covering;
+    }
+
     std::vector<WindowServerWindow> windows;
     for (WindowRequests& request : requests) {
         const auto attributes =
@@ -120,6 +145,9 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
         }
         if (opacity) {
             window.alpha = *opacity / double(std::numeric_limits<std::uint32_t>::max());
+        }
+        if (const auto found = covering.find(request.window); found != covering.end()) {
+            window.opaqueArea = largestParts(found->second);
         }
         window.type = type;
         window.ownerName = ownerNameOf(windowClass);

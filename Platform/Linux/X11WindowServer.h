@@ -9,7 +9,8 @@ namespace vesperline::platform {
 
 // The window list from EWMH: the window manager's stacking order of client windows, each with its
 // title (`_NET_WM_NAME`, else `WM_NAME`), process (`windowProcess`), frame (with decorations), type and
-// opacity. All properties of all windows are requested before the first reply is read: one round trip.
+// opacity, and what of the screen each one hides (`readWindowStack`). All properties of all windows are
+// requested before the first reply is read.
 class X11WindowServer final : public WindowServer {
   public:
     explicit X11WindowServer(std::shared_ptr<X11Connection> x11);

@@ -1,6 +1,9 @@
 #include "Platform/Linux/X11WindowStack.h"
 
+#include "Platform/Linux/X11Covering.h"
 #include "Platform/Linux/X11WindowProcess.h"
+
+#include <xcb/shape.h>
 
 #include <cmath>
 #include <map>
@@ -18,6 +21,42 @@ constexpr std::uint32_t fullOpacity = 0xFFFFFFFFu;
 bool belowFullOpacity(X11Connection& x11, xcb_get_property_cookie_t cookie) {
     const std::optional<std::uint32_t> opacity = x11.cardinalProperty(cookie);
     return opacity && *opacity != fullOpacity;
+}
+
+// Asks for a window's bounding shape, where the server has shapes at all (a request of an extension
+// it lacks would close the connection; without it no window has a shape of its own).
+std::optional<xcb_shape_get_rectangles_cookie_t> requestShape(xcb_connection_t* connection,
+                                                              xcb_window_t window) {
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &xcb_shape_id);
+    if (!shape || !shape->present) {
+        return std::nullopt;
+    }
+    return xcb_shape_get_rectangles(connection, window, XCB_SHAPE_SK_BOUNDING);
+}
+
+// A window's bounding shape in global pixels, from its origin (inside its border); absent when the
+// server does not say. Takes the reply in any case.
+std::optional<QRegion> shapeOf(xcb_connection_t* connection,
+                               std::optional<xcb_shape_get_rectangles_cookie_t> cookie,
+                               std::optional<QPoint> origin) {
+    if (!cookie) {
+        return std::nullopt;
+    }
+    if (!origin) {
+        xcb_discard_reply(connection, cookie->sequence);
+        return std::nullopt;
+    }
+    const auto reply = x11Reply(xcb_shape_get_rectangles_reply(connection, *cookie, nullptr));
+    if (!reply) {
+        return std::nullopt;
+    }
+    const xcb_rectangle_t* rectangles = xcb_shape_get_rectangles_rectangles(reply.get());
+    QRegion shape;
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i) {
+        shape += QRect(origin->x() + rectangles[i].x, origin->y() + rectangles[i].y, rectangles[i].width,
+                       rectangles[i].height);
+    }
+    return shape;
 }
 
 // The whole pixels a rectangle touches.
@@ -92,15 +131,18 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         xcb_get_geometry_cookie_t geometry;
         xcb_get_property_cookie_t state;
         xcb_get_property_cookie_t opacity;
+        std::optional<xcb_shape_get_rectangles_cookie_t> shape;
     };
     std::vector<Requests> requests;
     requests.reserve(children.size());
     for (xcb_window_t child : children) {
         requests.push_back({xcb_get_window_attributes(connection, child), xcb_get_geometry(connection, child),
                             x11.requestProperty(child, x11.wmStateAtom(), XCB_GET_PROPERTY_TYPE_ANY, 1),
-                            x11.requestProperty(child, x11.opacityAtom(), XCB_ATOM_CARDINAL, 1)});
+                            x11.requestProperty(child, x11.opacityAtom(), XCB_ATOM_CARDINAL, 1),
+                            requestShape(connection, child)});
     }
     std::vector<X11StackedWindow> stack;
+    std::vector<X11CoveringFacts> facts;
     std::vector<xcb_window_t> framed;
     for (std::size_t i = 0; i < children.size(); ++i) {
         const auto attributes =
@@ -108,21 +150,28 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         const auto geometry = x11Reply(xcb_get_geometry_reply(connection, requests[i].geometry, nullptr));
         const bool managedItself = hasProperty(connection, requests[i].state);
         const bool translucent = belowFullOpacity(x11, requests[i].opacity);
+        const int border = geometry ? geometry->border_width : 0;
+        const std::optional<QRegion> shape = shapeOf(
+            connection, requests[i].shape,
+            geometry ? std::optional(QPoint(geometry->x + border, geometry->y + border)) : std::nullopt);
         if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
             attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) {
             continue;
         }
-        const double border = geometry->border_width;
         X11StackedWindow window;
         window.window = children[i];
         window.client = children[i];
-        window.frame = {double(geometry->x), double(geometry->y), geometry->width + 2 * border,
-                        geometry->height + 2 * border};
-        window.opaque = geometry->depth != translucentDepth && !translucent;
+        window.frame = {double(geometry->x), double(geometry->y), double(geometry->width + 2 * border),
+                        double(geometry->height + 2 * border)};
+        X11CoveringFacts windowFacts;
+        windowFacts.frame = pixels(window.frame);
+        windowFacts.frameShape = shape;
+        windowFacts.translucent = geometry->depth == translucentDepth || translucent;
         if (!attributes->override_redirect && !managedItself) {
             framed.push_back(children[i]);
         }
         stack.push_back(window);
+        facts.push_back(windowFacts);
     }
     const std::map<xcb_window_t, xcb_window_t> clients = findClients(x11, framed);
     for (X11StackedWindow& window : stack) {
@@ -131,36 +180,51 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         }
     }
 
-    struct Owner {
+    // The application's own window: its process, and how it is drawn inside the frame.
+    struct Client {
         X11WindowProcessRequest process;
-        // Read when the client is not the window itself.
-        std::optional<xcb_get_property_cookie_t> clientOpacity;
-        std::optional<xcb_get_geometry_cookie_t> clientGeometry;
+        xcb_get_property_cookie_t opacity;
+        xcb_get_property_cookie_t shadow;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        std::optional<xcb_shape_get_rectangles_cookie_t> shape;
     };
-    std::vector<Owner> owners;
-    owners.reserve(stack.size());
+    std::vector<Client> clientRequests;
+    clientRequests.reserve(stack.size());
     for (const X11StackedWindow& window : stack) {
-        Owner owner{requestWindowProcess(x11, window.client), std::nullopt, std::nullopt};
-        if (window.client != window.window) {
-            owner.clientOpacity = x11.requestProperty(window.client, x11.opacityAtom(), XCB_ATOM_CARDINAL, 1);
-            owner.clientGeometry = xcb_get_geometry(connection, window.client);
-        }
-        owners.push_back(owner);
+        clientRequests.push_back(
+            {requestWindowProcess(x11, window.client),
+             x11.requestProperty(window.client, x11.opacityAtom(), XCB_ATOM_CARDINAL, 1),
+             x11.requestProperty(window.client, x11.gtkFrameExtentsAtom(), XCB_ATOM_CARDINAL, 4),
+             xcb_get_geometry(connection, window.client),
+             xcb_translate_coordinates(connection, window.client, x11.root(), 0, 0),
+             requestShape(connection, window.client)});
     }
     for (std::size_t i = 0; i < stack.size(); ++i) {
-        stack[i].pid = windowProcess(x11, owners[i].process);
+        Client& request = clientRequests[i];
+        X11CoveringFacts& windowFacts = facts[i];
+        stack[i].pid = windowProcess(x11, request.process);
         // Window managers copy a client's opacity to its frame, but not all of them, and a frame may
         // have another visual than the client it holds.
-        if (owners[i].clientOpacity && belowFullOpacity(x11, *owners[i].clientOpacity)) {
-            stack[i].opaque = false;
+        if (belowFullOpacity(x11, request.opacity)) {
+            windowFacts.translucent = true;
         }
-        if (owners[i].clientGeometry) {
-            const auto geometry =
-                x11Reply(xcb_get_geometry_reply(connection, *owners[i].clientGeometry, nullptr));
-            if (!geometry || geometry->depth == translucentDepth) {
-                stack[i].opaque = false;
-            }
+        const std::vector<std::uint32_t> shadow = x11.cardinalsProperty(request.shadow);
+        if (shadow.size() == 4) {
+            windowFacts.clientShadow = {shadow[0], shadow[1], shadow[2], shadow[3]};
         }
+        const auto geometry = x11Reply(xcb_get_geometry_reply(connection, request.geometry, nullptr));
+        const auto origin = x11Reply(xcb_translate_coordinates_reply(connection, request.origin, nullptr));
+        if (!geometry || geometry->depth == translucentDepth) {
+            windowFacts.translucent = true;
+        }
+        std::optional<QPoint> at;
+        if (geometry && origin) {
+            at = QPoint(origin->dst_x, origin->dst_y);
+            windowFacts.client = QRect(*at, QSize(geometry->width, geometry->height));
+        }
+        windowFacts.clientShape = shapeOf(connection, request.shape, at);
+        stack[i].covering = coveringRegion(windowFacts);
     }
     return stack;
 }
@@ -179,9 +243,7 @@ std::vector<X11VisiblePart> visibleParts(const std::vector<X11StackedWindow>& st
                 parts.push_back({window->window, shown});
             }
         }
-        if (window->opaque) {
-            covered += frame;
-        }
+        covered += window->covering;
     }
     return parts;
 }

@@ -24,9 +24,9 @@ struct X11StackedWindow {
     ostrel::Rect frame;
     // The process that made the client window; absent when the server cannot tell.
     std::optional<std::int32_t> pid;
-    // Whether it hides what lies below it: not when a compositor may draw it translucent (a 32-bit
-    // visual, or an opacity below full on the frame or the client).
-    bool opaque = true;
+    // What of the screen it hides from what lies below it (`coveringRegion`): nothing when a
+    // compositor may draw it translucent, and never its rounded corners or its toolkit's shadow.
+    QRegion covering;
 
     bool operator==(const X11StackedWindow&) const = default;
 };
@@ -46,7 +46,7 @@ struct X11VisiblePart {
 std::vector<X11StackedWindow> readWindowStack(X11Connection& x11);
 
 // What shows of the windows `toBlank` picks from `stack` (bottom to top) within `area`: each one's
-// frame less the frames of the opaque windows above it, top window first. A window in front stays
+// frame less what the windows above it cover, top window first. A window in front stays
 // whole: it is what the user works in. Windows of which nothing shows are left out.
 std::vector<X11VisiblePart> visibleParts(const std::vector<X11StackedWindow>& stack,
                                          const std::function<bool(const X11StackedWindow&)>& toBlank,

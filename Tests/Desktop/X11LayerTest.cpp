@@ -7,10 +7,13 @@
 #include "Platform/Linux/X11Displays.h"
 #include "Platform/Linux/X11UserIdle.h"
 #include "Platform/Linux/X11WindowServer.h"
+#include "Platform/Linux/X11WindowStack.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Support/TemporaryDirectory.h"
 
 #include <QThread>
+
+#include <xcb/shape.h>
 
 #include <algorithm>
 #include <fstream>
@@ -112,6 +115,79 @@ TEST_F(X11LayerTest, ReadsOpacity) {
         return alpha.has_value();
     }));
     EXPECT_EQ(*alpha, 0.0);
+}
+
+// Windows of our own, without the window manager's frames (override-redirect), drawn as compositing
+// desktops draw them.
+TEST_F(X11LayerTest, AWindowCoversOnlyWhatItDrawsOpaque) {
+    xcb_connection_t* connection = x11->connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_visualid_t argb = 0;
+    for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem && !argb;
+         xcb_depth_next(&depth)) {
+        if (depth.data->depth == 32 && xcb_depth_visuals_length(depth.data) > 0) {
+            argb = xcb_depth_visuals(depth.data)->visual_id;
+        }
+    }
+    ASSERT_NE(argb, 0u) << "the server offers no 32-bit visual";
+    std::vector<xcb_window_t> made;
+    const auto make = [&](int x, bool alpha) {
+        const xcb_window_t window = xcb_generate_id(connection);
+        if (alpha) {
+            const xcb_colormap_t colormap = xcb_generate_id(connection);
+            xcb_create_colormap(connection, XCB_COLORMAP_ALLOC_NONE, colormap, screen->root, argb);
+            const std::uint32_t values[] = {0, 0, 1, colormap};
+            xcb_create_window(
+                connection, 32, window, screen->root, x, 100, 200, 150, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                argb, XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP,
+                values);
+        } else {
+            const std::uint32_t values[] = {screen->white_pixel, 1};
+            xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, x, 100, 200, 150, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                              XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        }
+        made.push_back(window);
+        return window;
+    };
+    const xcb_window_t plain = make(100, false);
+    const xcb_window_t clear = make(400, true);
+    const xcb_window_t rounded = make(700, false);
+    // Its top left corner cut away, as rounded corners are.
+    const xcb_rectangle_t kept[] = {{10, 0, 190, 10}, {0, 10, 200, 140}};
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                         rounded, 0, 0, 2, kept);
+    const xcb_window_t shadowed = make(1000, false);
+    const std::uint32_t shadow[] = {10, 20, 5, 15}; // left, right, top, bottom
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, shadowed, x11->gtkFrameExtentsAtom(),
+                        XCB_ATOM_CARDINAL, 32, 4, shadow);
+    const xcb_window_t faded = make(1300, false);
+    const std::uint32_t half = 0x7FFFFFFFu;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, faded, x11->opacityAtom(), XCB_ATOM_CARDINAL, 32,
+                        1, &half);
+    for (xcb_window_t window : made) {
+        xcb_map_window(connection, window);
+    }
+    xcb_flush(connection);
+
+    std::map<xcb_window_t, QRegion> covering;
+    ASSERT_TRUE(desktoptest::waitUntil([&] {
+        covering.clear();
+        for (const X11StackedWindow& window : readWindowStack(*x11)) {
+            covering[window.window] = window.covering;
+        }
+        return std::all_of(made.begin(), made.end(),
+                           [&](xcb_window_t window) { return covering.count(window); });
+    }));
+    EXPECT_EQ(covering[plain], QRegion(100, 100, 200, 150));
+    EXPECT_TRUE(covering[clear].isEmpty()) << "a 32-bit window is blended with what lies below";
+    EXPECT_EQ(covering[rounded], QRegion(700, 100, 200, 150).subtracted(QRegion(700, 100, 10, 10)));
+    EXPECT_EQ(covering[shadowed], QRegion(1010, 105, 170, 130)) << "only inside the shadow";
+    EXPECT_TRUE(covering[faded].isEmpty()) << "an opacity below full";
+    for (xcb_window_t window : made) {
+        xcb_destroy_window(connection, window);
+    }
+    xcb_flush(connection);
 }
 
 TEST_F(X11LayerTest, NamesTheApplicationByDesktopFileElseWindowClass) {

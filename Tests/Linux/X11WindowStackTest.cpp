@@ -1,4 +1,5 @@
 #include "Platform/Linux/X11WindowStack.h"
+#include "Platform/Linux/X11Covering.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,9 @@ X11StackedWindow window(xcb_window_t id, Rect frame, bool opaque = true) {
     stacked.client = id;
     stacked.frame = frame;
     stacked.pid = static_cast<std::int32_t>(id);
-    stacked.opaque = opaque;
+    if (opaque) {
+        stacked.covering = QRegion(frame.x, frame.y, frame.width, frame.height);
+    }
     return stacked;
 }
 
@@ -53,6 +56,14 @@ TEST(X11WindowStackTest, WhatShowsOfAWindowToBlank) {
          {blanked, window(2, {300, 100, 400, 300}, false)},
          region({{100, 100, 400, 300}})},
         {"covered whole", {blanked, window(2, {100, 100, 400, 300})}, QRegion()},
+        {"only what a window above covers hides the vault (a rounded corner shows it)",
+         {blanked,
+          [] {
+              X11StackedWindow rounded = window(2, {300, 100, 400, 300});
+              rounded.covering = QRegion(300, 100, 400, 300).subtracted(QRegion(300, 100, 4, 4));
+              return rounded;
+          }()},
+         region({{100, 100, 200, 300}, {300, 100, 4, 4}})},
         {"a small window in front keeps its few pixels",
          {blanked, window(2, {200, 200, 30, 30})},
          QRegion(100, 100, 400, 300).subtracted(QRegion(200, 200, 30, 30))},
@@ -82,6 +93,52 @@ TEST(X11WindowStackTest, EachWindowToBlankIsHiddenOnlyByTheWindowsAboveIt) {
     EXPECT_EQ(parts[0].region, region({{300, 100, 400, 300}}));
     EXPECT_EQ(parts[1].region, region({{100, 100, 200, 300}}));
     EXPECT_EQ(parts[0].region + parts[1].region, region({{100, 100, 600, 300}})) << "nothing left unblanked";
+}
+
+TEST(X11WindowStackTest, WhatAWindowCovers) {
+    const QRect frame(100, 100, 400, 300);
+    const auto facts = [&](auto change) {
+        X11CoveringFacts result;
+        result.frame = frame;
+        result.client = QRect(110, 130, 380, 260); // inside the window manager's decorations
+        change(result);
+        return result;
+    };
+    const QRegion client(110, 130, 380, 260);
+    const QRegion decorations = QRegion(frame).subtracted(client);
+    const struct {
+        const char* name;
+        X11CoveringFacts facts;
+        QRegion covered;
+    } cases[] = {
+        {"an opaque window: all of it", facts([](X11CoveringFacts&) {}), QRegion(frame)},
+        {"a 32-bit visual or an opacity below full: nothing",
+         facts([](X11CoveringFacts& f) { f.translucent = true; }), QRegion()},
+        {"a toolkit's shadow: only the area inside it", facts([](X11CoveringFacts& f) {
+             f.clientShadow = std::array<std::uint32_t, 4>{10, 20, 0, 30};
+         }),
+         decorations + QRegion(120, 130, 350, 230)},
+        {"a shadow wider than the window: only the decorations", facts([](X11CoveringFacts& f) {
+             f.clientShadow = std::array<std::uint32_t, 4>{200, 200, 0, 0};
+         }),
+         decorations},
+        {"a rounded application window: its shape only", facts([](X11CoveringFacts& f) {
+             f.clientShape = QRegion(110, 130, 380, 260).subtracted(QRegion(110, 130, 5, 5));
+         }),
+         QRegion(frame).subtracted(QRegion(110, 130, 5, 5))},
+        {"a shaped frame: its shape only", facts([](X11CoveringFacts& f) {
+             f.frameShape = QRegion(100, 100, 400, 300).subtracted(QRegion(100, 100, 8, 8));
+         }),
+         QRegion(frame).subtracted(QRegion(100, 100, 8, 8))},
+        {"no application window known: the frame stands for it", facts([](X11CoveringFacts& f) {
+             f.client.reset();
+             f.clientShadow = std::array<std::uint32_t, 4>{10, 10, 10, 10};
+         }),
+         QRegion(110, 110, 380, 280)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(coveringRegion(c.facts), c.covered) << c.name;
+    }
 }
 
 } // namespace

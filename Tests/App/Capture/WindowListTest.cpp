@@ -70,19 +70,26 @@ TEST_F(WindowListTest, KeepsTheClientAreaWhenDecorationsSurroundIt) {
 TEST_F(WindowListTest, NamesTheOpaqueWindowsInFrontOfEachBrowserWindow) {
     WindowServerWindow terminal = window(1, editorPID, "xterm");
     terminal.frame = Rect{0, 0, 300, 200};
+    terminal.opaqueArea = {*terminal.frame};
     WindowServerWindow faded = window(2, editorPID, "xterm");
-    faded.frame = Rect{0, 0, 800, 600};
-    faded.alpha = 0.9; // a compositor blends it: what lies below shows through
-    WindowServerWindow elsewhere = window(3, editorPID, "xterm"); // meets no browser window
-    WindowServerWindow front = window(4, browserPID, "firefox");
+    faded.frame = Rect{0, 0, 800, 600}; // may be drawn translucent: what lies below shows through
+    WindowServerWindow rounded = window(3, editorPID, "gedit"); // its corners and shadow cover nothing
+    rounded.frame = Rect{350, 50, 200, 110};
+    rounded.opaqueArea = {{360, 50, 180, 5}, {355, 55, 190, 105}};
+    WindowServerWindow elsewhere = window(4, editorPID, "xterm"); // meets no browser window
+    elsewhere.opaqueArea = {*elsewhere.frame};
+    WindowServerWindow front = window(5, browserPID, "firefox");
     front.frame = Rect{100, 100, 400, 300};
-    WindowServerWindow back = window(5, browserPID, "firefox");
+    front.opaqueArea = {*front.frame};
+    WindowServerWindow back = window(6, browserPID, "firefox");
     back.frame = Rect{200, 150, 400, 300};
-    windowServer.windows = {terminal, faded, elsewhere, front, back};
+    windowServer.windows = {terminal, faded, rounded, elsewhere, front, back};
     const auto windows = list.current();
     ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(windows[0].coveringFrames, (std::vector<Rect>{{0, 0, 300, 200}}));
-    EXPECT_EQ(windows[1].coveringFrames, (std::vector<Rect>{{0, 0, 300, 200}, {100, 100, 400, 300}}))
+    EXPECT_EQ(windows[0].coveringFrames, (std::vector<Rect>{{0, 0, 300, 200}, {355, 55, 190, 105}}))
+        << "only the opaque parts of what lies in front";
+    EXPECT_EQ(windows[1].coveringFrames,
+              (std::vector<Rect>{{0, 0, 300, 200}, {355, 55, 190, 105}, {100, 100, 400, 300}}))
         << "another browser window in front covers it too";
 }
 
