@@ -25,6 +25,8 @@ struct WindowServerWindow {
     std::optional<std::string> title;
     // `frame` without the decorations: the application's own area.
     std::optional<ostrel::Rect> clientFrame = std::nullopt;
+    // The window this one belongs to when the application says so (a dialog or sheet of it).
+    std::optional<std::uint32_t> transientFor = std::nullopt;
     // What of the screen it hides from what lies below it, in global screen coordinates: none when it
     // may be drawn translucent, and never its rounded corners or the shadow its toolkit draws.
     std::vector<ostrel::Rect> opaqueArea = {};

@@ -65,12 +65,19 @@ class BrowserPrivacy final {
     std::map<std::uint32_t, Facts>& facts() { return facts_; }
 
   private:
-    using AccessibleWindows = std::map<std::int32_t, std::vector<AXWindow>>;
+    // A process's accessible windows, read once per evaluation, and which listed window each is.
+    struct AccessibleWindows {
+        std::vector<AXWindow> windows;
+        std::map<std::uint32_t, std::size_t> matches;
+    };
+    using AccessibleWindowCache = std::map<std::int32_t, AccessibleWindows>;
 
     std::optional<ostrel::WindowPrivacy::Verdict> check(const ostrel::ScreenWindow& window, bool isCurrent,
+                                                        const std::vector<ostrel::ScreenWindow>& listed,
                                                         const RecorderConfig& config,
-                                                        AccessibleWindows& cache, double now);
-    void inspect(const ostrel::ScreenWindow& window, AccessibleWindows& cache, double now);
+                                                        AccessibleWindowCache& cache, double now);
+    void inspect(const ostrel::ScreenWindow& window, const std::vector<ostrel::ScreenWindow>& listed,
+                 AccessibleWindowCache& cache, double now);
 
     WindowInspector& inspector_;
     std::map<std::uint32_t, Facts> facts_;

@@ -1,5 +1,6 @@
 // Keeping a moment: the image road (privacy, masks, hash, text, the repeat test, recognition, the
 // segment and the store), the text-only road, skips, and the save.
+#include "Capture/AccessibleWindowMatch.h"
 #include "Capture/CaptureGeometry.h"
 #include "Capture/Recorder.h"
 #include "Rules/AppCatalog.h"
@@ -82,17 +83,23 @@ Recorder::WindowCheck Recorder::checkFrontmostWindow(const FrontmostApp& app, co
         }
         return {std::nullopt, document};
     }
-    // Which window of the list this is: accessibility gives the client area, the list fallback the
-    // whole frame, so either may match.
+    // Which window of the list this is: the process's front window, when it is the one described
+    // (accessibility gives the client area, the list fallback the whole frame, so either may match).
+    // A browser may leave a window out of its accessible tree (a private window just opened at the
+    // place of another): the window it reports then is another one, and nothing it tells is about the
+    // window in front, which is not stored.
     std::optional<std::uint32_t> windowID;
-    if (window.frame) {
-        for (const ostrel::ScreenWindow& listed : windowList_.current()) {
-            if (listed.pid == app.pid &&
-                (listed.contentFrame() == *window.frame || listed.frame == *window.frame)) {
-                windowID = listed.id;
-                break;
-            }
+    const std::vector<ostrel::ScreenWindow> listed = windowList_.current();
+    const auto front = std::find_if(listed.begin(), listed.end(),
+                                    [&](const ostrel::ScreenWindow& other) { return other.pid == app.pid; });
+    if (front != listed.end()) {
+        const bool described = window.frame &&
+                               (front->contentFrame() == *window.frame || front->frame == *window.frame) &&
+                               AccessibleWindowMatch::titlesAgree(front->title, title);
+        if (!described) {
+            return {skipFor(Verdict::unknown), std::nullopt};
         }
+        windowID = front->id;
     }
     std::optional<std::string> url;
     std::optional<bool> marker;

@@ -28,8 +28,8 @@ std::vector<ostrel::ScreenWindow> WindowList::current() {
                     covering.push_back(front);
                 }
             }
-            windows.push_back(
-                {window.id, *window.pid, *window.frame, window.title, client, std::move(covering)});
+            windows.push_back({window.id, *window.pid, *window.frame, window.title, client,
+                               std::move(covering), window.transientFor});
         }
         opaqueInFront.insert(opaqueInFront.end(), window.opaqueArea.begin(), window.opaqueArea.end());
     }

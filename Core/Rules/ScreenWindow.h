@@ -22,6 +22,8 @@ struct ScreenWindow {
     // The opaque areas of the windows of any application stacked in front of this one that meet it,
     // front to back: what of this window shows on screen is its frame less these.
     std::vector<Rect> coveringFrames = {};
+    // The window this one belongs to when the application says so (a dialog or sheet of it).
+    std::optional<std::uint32_t> transientFor = std::nullopt;
 
     const Rect& contentFrame() const { return clientFrame ? *clientFrame : frame; }
 

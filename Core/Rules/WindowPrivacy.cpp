@@ -145,9 +145,16 @@ VerdictMap verdicts(const std::vector<ScreenWindow>& windows, const VerdictMap& 
         Verdict verdict = Verdict::unknown;
         if (const auto own = known.find(window.id); own != known.end()) {
             verdict = own->second;
-        } else {
+        } else if (window.transientFor && *window.transientFor != window.id) {
+            // A browser's windows of one process may show private and ordinary pages side by side, at
+            // the same place: a window nobody could judge never takes another's verdict for lying
+            // inside it. Only a window that its application itself ties to its owner follows it: a
+            // browser opens a page's dialogs and sheets for the window of that page, so they show what
+            // the owner may show. It must lie inside its owner too, so a window that only claims an
+            // owner cannot carry an allowed verdict across the screen.
             for (const ScreenWindow& owner : windows) {
-                if (owner.id == window.id || owner.pid != window.pid || !owner.frame.contains(window.frame)) {
+                if (owner.id != *window.transientFor || owner.pid != window.pid ||
+                    !owner.frame.contains(window.frame)) {
                     continue;
                 }
                 if (const auto judged = known.find(owner.id); judged != known.end()) {

@@ -40,8 +40,9 @@ Verdict verdict(const std::optional<std::string>& title, const std::optional<std
                 std::optional<bool> isPrivate, bool skipPrivateWindows,
                 const std::vector<std::string>& excludedSites);
 
-// Verdicts for every window of `windows`. A window without a verdict of its own takes that of the first
-// window of the same process that encloses it completely (sheets, pop-overs), else `unknown`.
+// Verdicts for every window of `windows`. A window without a verdict of its own is `unknown`, with one
+// exception: a transient window (a sheet or dialog its application declares as belonging to another
+// window) that lies wholly inside its owner, of the same process, takes its owner's verdict.
 VerdictMap verdicts(const std::vector<ScreenWindow>& windows, const VerdictMap& known);
 
 // Frames of the windows to hide that meet the display, by window number. A window without a verdict is

@@ -16,7 +16,7 @@ struct WindowRequests {
     xcb_get_window_attributes_cookie_t attributes;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
-    xcb_get_property_cookie_t netName, name, type, state, opacity, extents, windowClass;
+    xcb_get_property_cookie_t netName, name, type, state, opacity, extents, windowClass, transientFor;
     X11WindowProcessRequest process;
 };
 
@@ -97,6 +97,7 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
                             x11.requestProperty(window, x11.opacityAtom(), XCB_ATOM_CARDINAL),
                             x11.requestProperty(window, ewmh._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL),
                             x11.requestProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
+                            x11.requestProperty(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1),
                             requestWindowProcess(x11, window)});
     }
 
@@ -120,6 +121,7 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
         const auto opacity = x11.cardinalProperty(request.opacity);
         const auto extents = x11.cardinalsProperty(request.extents);
         const auto windowClass = x11.stringsProperty(request.windowClass);
+        const auto transientFor = x11.cardinalProperty(request.transientFor);
 
         // Windows on other desktops are unmapped by the window manager; minimised ones are hidden.
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
@@ -145,6 +147,9 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
         }
         if (opacity) {
             window.alpha = *opacity / double(std::numeric_limits<std::uint32_t>::max());
+        }
+        if (transientFor && *transientFor != XCB_NONE) {
+            window.transientFor = *transientFor;
         }
         if (const auto found = covering.find(request.window); found != covering.end()) {
             window.opaqueArea = largestParts(found->second);

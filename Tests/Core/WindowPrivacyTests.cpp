@@ -62,24 +62,36 @@ TEST(WindowPrivacy, JudgesOneWindow) {
     }
 }
 
-TEST(WindowPrivacy, SecondaryWindowsShareTheVerdictOfTheirEnclosingWindow) {
-    const Windows windows = {
-        window(1, 10, {0, 0, 500, 400}),   // judged private
-        window(2, 10, {100, 100, 50, 50}), // inside 1, same process
-        window(3, 10, {460, 100, 41, 50}), // sticks out of 1 by one point
-        window(4, 11, {100, 100, 50, 50}), // inside 1, other process
-        window(5, 10, {0, 0, 500, 400}),   // own verdict kept
-        window(6, 10, {200, 200, 10, 10}), // inside 1 and 5: the first judged one in list order wins
+TEST(WindowPrivacy, OnlyTransientWindowsFollowTheirOwnersVerdict) {
+    const auto transient = [](std::uint32_t id, std::int32_t pid, Rect frame, std::uint32_t owner) {
+        ScreenWindow result = window(id, pid, frame);
+        result.transientFor = owner;
+        return result;
     };
-    const VerdictMap known = {{1, Verdict::privateWindow}, {5, Verdict::allow}};
-    const VerdictMap expected = {{1, Verdict::privateWindow}, {2, Verdict::privateWindow},
-                                 {3, Verdict::unknown},       {4, Verdict::unknown},
-                                 {5, Verdict::allow},         {6, Verdict::privateWindow}};
+    const Windows windows = {
+        window(1, 10, {0, 0, 500, 400}),           // judged allowed
+        window(2, 10, {0, 0, 500, 400}),           // same place, same process, not judged
+        window(3, 10, {100, 100, 50, 50}),         // inside 1, but not tied to it
+        transient(4, 10, {100, 100, 50, 50}, 1),   // a dialog of 1
+        transient(5, 10, {460, 100, 41, 50}, 1),   // a dialog of 1 sticking out by one point
+        transient(6, 11, {100, 100, 50, 50}, 1),   // claims 1 from another process
+        transient(7, 10, {100, 100, 50, 50}, 8),   // a dialog of a private window
+        window(8, 10, {50, 50, 300, 300}),         // judged private
+        transient(9, 10, {100, 100, 50, 50}, 2),   // a dialog of the window nobody judged
+        window(10, 10, {0, 0, 500, 400}),          // own verdict kept
+        transient(11, 10, {100, 100, 50, 50}, 40), // its owner is not in the list
+    };
+    const VerdictMap known = {{1, Verdict::allow}, {8, Verdict::privateWindow}, {10, Verdict::excludedSite}};
+    const VerdictMap expected = {
+        {1, Verdict::allow},         {2, Verdict::unknown},       {3, Verdict::unknown},
+        {4, Verdict::allow},         {5, Verdict::unknown},       {6, Verdict::unknown},
+        {7, Verdict::privateWindow}, {8, Verdict::privateWindow}, {9, Verdict::unknown},
+        {10, Verdict::excludedSite}, {11, Verdict::unknown}};
     EXPECT_EQ(WindowPrivacy::verdicts(windows, known), expected);
 
     // A repeated number keeps the later window's verdict.
     const Windows repeated = {window(7, 10, {0, 0, 10, 10}), window(8, 10, {0, 0, 100, 100}),
-                              window(7, 10, {10, 10, 10, 10})};
+                              transient(7, 10, {10, 10, 10, 10}, 8)};
     EXPECT_EQ(WindowPrivacy::verdicts(repeated, {{8, Verdict::excludedSite}}).at(7), Verdict::excludedSite);
     EXPECT_TRUE(WindowPrivacy::verdicts({}, known).empty());
 }

@@ -85,9 +85,10 @@ TEST_F(BrowserPrivacyTest, AWindowSeenOnlyBeforeIsNotInspected) {
 }
 
 TEST_F(BrowserPrivacyTest, AnUnmatchedWindowGetsNoVerdictOfItsOwnAndIsRetriedAfterThirtySeconds) {
+    // Two accessible windows at its place with its title: which is this one cannot be told.
     accessible(frame, "One", "https://a.example/");
-    accessible(frame, "Two", "https://b.example/");
-    const ScreenWindow window = listed(1, frame, "Three");
+    accessible(frame, "One", "https://b.example/");
+    const ScreenWindow window = listed(1, frame, "One");
     EXPECT_EQ(privacy.evaluate({window}, std::nullopt, config(true), 10).at(1), Verdict::unknown);
     EXPECT_TRUE(privacy.facts().at(1).unmatched);
     EXPECT_FALSE(privacy.facts().at(1).privateMarker);
@@ -100,11 +101,36 @@ TEST_F(BrowserPrivacyTest, AnUnmatchedWindowGetsNoVerdictOfItsOwnAndIsRetriedAft
     EXPECT_FALSE(privacy.facts().at(1).unmatched);
     EXPECT_EQ(privacy.facts().at(1).privateMarker, false);
 
-    // A sheet of the same process inside a judged window takes that window's verdict.
-    const ScreenWindow sheet{2, browserPID, Rect{200, 200, 100, 100}, std::nullopt};
-    ax.trusted = false;
-    const auto verdicts = privacy.evaluate({window, sheet}, std::nullopt, config(false), 41);
+    // Of two windows lying inside a judged one that cannot be matched either, a sheet the browser ties
+    // to it takes its verdict; the other does not.
+    ScreenWindow sheet{2, browserPID, Rect{200, 200, 100, 100}, std::nullopt};
+    sheet.transientFor = 1;
+    const ScreenWindow inside{3, browserPID, Rect{200, 200, 100, 100}, std::nullopt};
+    const auto verdicts = privacy.evaluate({window, sheet, inside}, std::nullopt, config(true), 41);
     EXPECT_EQ(verdicts.at(2), Verdict::allow);
+    EXPECT_EQ(verdicts.at(3), Verdict::unknown);
+}
+
+TEST_F(BrowserPrivacyTest, APrivateWindowAtThePlaceOfAnotherNeverTakesItsVerdict) {
+    // A browser may leave a new private window out of its tree: the one accessible window at that
+    // place, with its own title, is the other window's.
+    accessible(frame, "about:blank - Chromium", "about:blank");
+    const ScreenWindow normal = listed(1, frame, "about:blank - Chromium");
+    const ScreenWindow incognito = listed(2, frame, "New Incognito Tab - Chromium");
+    auto verdicts = privacy.evaluate({incognito, normal}, std::nullopt, config(true), 10);
+    EXPECT_EQ(verdicts.at(1), Verdict::allow);
+    EXPECT_EQ(verdicts.at(2), Verdict::unknown);
+
+    // With its tree shown, the private window's accessible name carries a suffix the listed title
+    // lacks: it is matched by the title it starts with, and judged from its own page.
+    ax.windowsByPid[browserPID].clear();
+    accessible(frame, "Mail - Chromium", "https://mail.example/");
+    accessible(frame, "Bank - Chromium (Incognito)", "https://bank.example/", true);
+    BrowserPrivacy fresh{inspector};
+    verdicts = fresh.evaluate({listed(2, frame, "Bank - Chromium"), listed(1, frame, "Mail - Chromium")},
+                              std::nullopt, config(true), 10);
+    EXPECT_EQ(verdicts.at(1), Verdict::allow);
+    EXPECT_EQ(verdicts.at(2), Verdict::privateWindow);
 }
 
 TEST_F(BrowserPrivacyTest, AMarkerOnceFoundStays) {
@@ -130,11 +156,13 @@ TEST_F(BrowserPrivacyTest, AfterATitleChangeTheOldAddressIsNotUsed) {
         Verdict::excludedSite);
 }
 
-TEST_F(BrowserPrivacyTest, AnAddressIsFiledOnlyUnderTheTitleItWasSeenWith) {
+TEST_F(BrowserPrivacyTest, AnAccessibleWindowWithAnotherTitleIsAnotherWindow) {
     accessible(frame, "Other title", "https://a.example/");
-    privacy.evaluate({listed(1, frame, "Listed title")}, std::nullopt, config(true), 10);
+    EXPECT_EQ(privacy.evaluate({listed(1, frame, "Listed title")}, std::nullopt, config(true), 10).at(1),
+              Verdict::unknown);
+    EXPECT_TRUE(privacy.facts().at(1).unmatched);
     EXPECT_TRUE(privacy.facts().at(1).urls.empty());
-    EXPECT_EQ(privacy.facts().at(1).privateMarker, false);
+    EXPECT_FALSE(privacy.facts().at(1).privateMarker);
 }
 
 TEST_F(BrowserPrivacyTest, AWindowInBothListsKeepsTheFirstVerdictThatHidesIt) {
