@@ -86,6 +86,9 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     // Reads the change state without clearing it.
     ChangeState changeState() const;
     void clearChange();
+    // Gives back the changed share of a picture that was taken but not kept, so that the change
+    // since the last kept picture goes on adding up. It marks no change: only a new picture does.
+    void carryOverChange(double dirtyFraction);
     // Forgets the picture and the change state; the window lists and the history stay.
     void resetLatest();
     // Whether at least 80% of the 12 or more samples of the last 30 s changed 4% of the screen or more.

@@ -203,6 +203,8 @@ class Recorder final {
     struct WindowCheck {
         std::optional<SkipReason> failure;
         std::optional<std::string> url;
+        // The front browser window's number in the window list, when it was found there.
+        std::optional<std::uint32_t> windowID;
     };
     WindowCheck checkFrontmostWindow(const FrontmostApp& app, const WindowSnapshot& window, double now);
     void captureFrame(std::uint32_t display, DisplayCapturer& capturer, bool isActive,

@@ -136,9 +136,9 @@ Recorder::WindowCheck Recorder::checkFrontmostWindow(const FrontmostApp& app, co
         ostrel::WindowPrivacy::verdict(title, url, marker, config_.skipPrivateWindows, config_.excludedSites);
     if (verdict == Verdict::unknown && showsNoTree) {
         // The user can do something about this one: start the browser so that it shares its tree.
-        return {SkipReason::unverifiedBrowser(app.name.value_or(app.bundleID.value_or(""))), url};
+        return {SkipReason::unverifiedBrowser(app.name.value_or(app.bundleID.value_or(""))), url, windowID};
     }
-    return {skipFor(verdict), url};
+    return {skipFor(verdict), url, windowID};
 }
 
 bool Recorder::isBrowser(const FrontmostApp& app) {
@@ -172,16 +172,21 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     if (!snapshot.image) {
         return;
     }
+    // A picture that is not kept leaves its change to the next one: the change since the last kept
+    // picture adds up, however many pictures were passed over meanwhile.
+    const auto passOver = [&] { capturer.carryOverChange(snapshot.dirtyFraction); };
     DisplayState state = states_.count(display) ? states_.at(display) : DisplayState{};
     // After a privacy skip, no picture that may still show what was private.
     if (state.privacySkipAt &&
         !(snapshot.latestAt > state.privacyClearAt.value_or(std::numeric_limits<double>::infinity()))) {
+        passOver();
         return;
     }
     const ostrel::Rect bounds = displayBounds(display);
     ostrel::AppCategory category = ostrel::AppCategory::normal;
     std::optional<ostrel::RelativeRect> windowRect;
     std::optional<std::string> url;
+    std::optional<std::uint32_t> frontWindow;
     // Nothing of this picture is kept, nor any picture until the screen shows something new.
     const auto dropForPrivacy = [&] {
         capturer.resetLatest();
@@ -203,6 +208,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
             return;
         }
         url = check.url;
+        frontWindow = check.windowID;
     }
 
     // Every browser window on this display, frontmost or not, is judged and hidden unless allowed.
@@ -211,14 +217,30 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     const std::optional<std::vector<ostrel::Rect>> masks = ostrel::WindowPrivacy::masks(
         snapshot.previousWindows, snapshot.latestWindows, verdicts, bounds, maskPadding);
     if (!masks) {
+        passOver();
         states_[display] = state;
         ++pendingStats_.framesSkipped;
         return;
+    }
+    // The front window passed its own check but is hidden in this picture: it was judged by what it
+    // showed with the picture before (the page it just left). A blank is no moment of the page it
+    // shows now, so this picture is passed over and held back, and the next one is kept instead.
+    if (frontWindow) {
+        const auto verdict = verdicts.find(*frontWindow);
+        if (verdict != verdicts.end() && ostrel::WindowPrivacy::needsMask(verdict->second)) {
+            passOver();
+            state.privacySkipAt = now;
+            state.privacyClearAt = now;
+            states_[display] = state;
+            ++pendingStats_.framesSkipped;
+            return;
+        }
     }
     std::optional<ostrel::BGRAImage> masked;
     if (!masks->empty()) {
         masked = ostrel::FrameMasker::mask(snapshot.image->view(), *masks);
         if (!masked) {
+            passOver();
             states_[display] = state;
             ++pendingStats_.framesSkipped;
             return;
@@ -246,12 +268,21 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     const std::string& text = read.text;
     // Remembered even when the frame turns out to repeat the last one.
     std::vector<std::string> newLines = deduper_.filter(lines, context, date);
+    const bool enoughText =
+        ostrel::Graphemes::boundaries(text, enoughAccessibleText).size() > enoughAccessibleText;
+    const bool readsPicture = !enoughText || ocrPreferred;
 
+    // The text that recognition is yet to read from a picture that visibly changed (a line typed
+    // into a terminal changes a sliver of the screen and no bit of the hash) may well be new: such a
+    // picture is no repeat.
+    const bool unreadChange =
+        readsPicture && snapshot.dirtyFraction >= ostrel::FrameGate::minimumDirtyFraction;
     const std::optional<int> distance =
         state.lastHash ? std::optional(ostrel::PerceptualHash::distance(*state.lastHash, hash))
                        : std::nullopt;
-    if (state.capturedContext == context &&
+    if (state.capturedContext == context && !unreadChange &&
         ostrel::FrameGate::isDuplicate(distance, static_cast<int>(newLines.size()), snapshot.dirtyFraction)) {
+        passOver();
         state.lastCaptureAt = now;
         states_[display] = state;
         ++pendingStats_.framesSkipped;
@@ -260,9 +291,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
 
     ostrel::TextSource source = lines.empty() ? ostrel::TextSource() : ostrel::TextSource::accessibility();
     ostrel::OCRState ocrState = ostrel::OCRState::notNeeded;
-    const bool enoughText =
-        ostrel::Graphemes::boundaries(text, enoughAccessibleText).size() > enoughAccessibleText;
-    if (enoughText && !ocrPreferred) {
+    if (!readsPicture) {
         ocrState = ostrel::OCRState::notNeeded;
     } else if (policy_.ocrNow) {
         // Only the window's part of the picture is read; a display that is not active is read whole.

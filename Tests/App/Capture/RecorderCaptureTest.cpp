@@ -27,7 +27,11 @@ using platform::FakeAccessibleNode;
 
 constexpr std::int32_t editorPID = 500;
 constexpr std::int32_t vaultPID = 600;
+constexpr std::int32_t terminalPID = 700;
+constexpr std::int32_t browserPID = 800;
 const std::string editor = "org.example.Editor";
+// Accessibility text long enough that the picture need not be recognised.
+const std::string longDraft = "The harbour report for the quarter, " + std::string(250, 'x');
 
 // A 90 x 80 picture of 9 x 8 cells of one grey each, all 100 but the cells given.
 ostrel::BGRAImage picture(std::vector<std::pair<int, std::uint8_t>> cells = {}) {
@@ -144,15 +148,16 @@ TEST_F(RecorderCaptureTest, KeepsAMomentWithItsPictureTextAndContext) {
 }
 
 TEST_F(RecorderCaptureTest, ARepeatIsSkippedUnlessItsHashMovedTwoBitsOrItBringsANewLine) {
-    const AccessibleElement window = show(editorPID, editor, "Editor", "Draft", {"First line of the draft"});
+    // Text long enough to need no recognition: what the window says is known before it is kept.
+    const AccessibleElement window = show(editorPID, editor, "Editor", "Draft", {longDraft});
     deliver(picture());
     ASSERT_TRUE(tickUntilSaved(1));
 
-    tickWith(picture());
+    tickWith(picture(), 3, 0.004);
     EXPECT_EQ(saved.size(), 1u) << "the same picture";
-    tickWith(picture({{8, 50}}));
+    tickWith(picture({{8, 50}}), 3, 0.004);
     EXPECT_EQ(saved.size(), 1u) << "one bit apart";
-    tickWith(picture({{8, 50}, {17, 50}, {26, 50}}));
+    tickWith(picture({{8, 50}, {17, 50}, {26, 50}}), 3, 0.001);
     EXPECT_EQ(saved.size(), 2u) << "two bits apart from the last stored picture";
 
     addText(window, "A second line typed since");
@@ -163,6 +168,62 @@ TEST_F(RecorderCaptureTest, ARepeatIsSkippedUnlessItsHashMovedTwoBitsOrItBringsA
     flushByStopping();
     EXPECT_EQ(statsColumn("frames_saved"), 3);
     EXPECT_EQ(statsColumn("frames_skipped"), 2);
+}
+
+TEST_F(RecorderCaptureTest, SmallChangesPassedOverAsRepeatsAddUpUntilOneIsKept) {
+    show(editorPID, editor, "Editor", "Draft", {longDraft});
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1));
+    // Each picture changes 0.4 % of the screen and no bit of the hash: a repeat on its own, but the
+    // change since the last kept picture grows with each one passed over.
+    tickWith(picture(), 3, 0.004);
+    tickWith(picture(), 3, 0.004);
+    EXPECT_EQ(saved.size(), 1u) << "0.8 % changed since the last kept picture";
+    tickWith(picture(), 3, 0.004);
+    EXPECT_EQ(saved.size(), 2u) << "1.2 % changed since the last kept picture";
+    tickWith(picture(), 3, 0.004);
+    EXPECT_EQ(saved.size(), 2u) << "counted afresh from the picture kept";
+}
+
+TEST_F(RecorderCaptureTest, LinesTypedIntoAWindowWithoutAccessibleTextAreKept) {
+    // A terminal: no accessibility text, so its words come from recognition alone. Each command
+    // typed changes one line, under 1 % of the screen and no bit of the hash.
+    show(terminalPID, "xterm", "XTerm", "Terminal", {});
+    std::vector<platform::TextObservation> shown;
+    const auto type = [&](const std::string& line) {
+        const double top = 0.9 - 0.05 * static_cast<double>(shown.size());
+        shown.push_back({Rect{0.05, top, 0.4, 0.04}, {{line, 0.9, {}}}});
+        recognizer.observations = shown;
+    };
+    type("$ ls");
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1));
+    const std::vector<std::string> commands = {"echo gapcheck01", "echo saffronkestrel12", "make test3",
+                                               "git log -n 5"};
+    for (const std::string& command : commands) {
+        type("$ " + command);
+        tickWith(picture(), 5, 0.004);
+    }
+    ASSERT_EQ(saved.size(), 1 + commands.size()) << "a moment for every command typed";
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_EQ(textOf(i + 1), "$ " + commands[i]) << "the new line read from the picture";
+    }
+    EXPECT_EQ(hub->readSync([&](ostrel::MemoryStore& store) {
+        return store
+            .search(ostrel::SearchQuery("saffronkestrel12", std::nullopt, std::nullopt, {}, 10,
+                                        ostrel::SearchQuery::Sort::newest),
+                    clock.now())
+            .size();
+    }),
+              1u);
+
+    // Nothing visibly changed: the gate does not even look.
+    clock.advance(5);
+    deliver(picture(), 0.001);
+    tick();
+    EXPECT_EQ(saved.size(), 1 + commands.size());
+    flushByStopping();
+    EXPECT_EQ(statsColumn("frames_skipped"), 0);
 }
 
 TEST_F(RecorderCaptureTest, AfterAPrivacySkipNoPictureOlderThanTheClearTickIsKept) {
@@ -304,7 +365,7 @@ TEST_F(RecorderCaptureTest, APictureNoSegmentTookIsKeptWithoutOne) {
 }
 
 TEST_F(RecorderCaptureTest, AFailedInsertPostsNothingCountsNothingAndStillAdvances) {
-    show(editorPID, editor, "Editor", "Draft", {"Text"});
+    show(editorPID, editor, "Editor", "Draft", {longDraft});
     deliver(picture());
     ASSERT_TRUE(tickUntilSaved(1));
     hub->sync([](ostrel::MemoryStore& store) { store.db().execute("DROP TABLE frame_text"); });
@@ -566,6 +627,56 @@ TEST_F(RecorderCaptureTest, ABrowserThatIsNotOnTheAccessibilityBusAtAllIsNamedSo
     EXPECT_TRUE(saved.empty());
     ASSERT_FALSE(skips.empty());
     EXPECT_EQ(skips.front(), SkipReason::unverifiedBrowser("Chromium"));
+}
+
+TEST_F(RecorderCaptureTest, ThePageAfterAnExcludedOneInTheSameTabIsKeptFromItsFirstUnhiddenPicture) {
+    RecorderConfig config;
+    config.excludedSites = {"bank.example"};
+    recorder->applyConfig(config);
+    workspace.applications[browserPID] = {browserPID, "firefox", "Firefox"};
+    const Rect frame{100, 100, 800, 600};
+    const auto openPage = [&](const std::string& title, const std::string& address) {
+        const AccessibleElement window = show(browserPID, "firefox", "Firefox", title, {"Page words"});
+        accessibility.at(window).document = address;
+        windowServer.windows = {
+            {1, browserPID, frame, std::nullopt, platform::WindowType::normal, "firefox", title}};
+    };
+    openPage("Bank", "https://bank.example/login");
+    deliver(picture());
+    for (int i = 0; i < 2; ++i) {
+        clock.advance(1);
+        tick();
+    }
+    ASSERT_EQ(skips, std::vector{SkipReason::excludedSite()});
+
+    // The same tab leaves for an allowed page. The first picture of it comes with the window list of
+    // the picture before, in which the window still showed the excluded page: it is hidden whole.
+    openPage("Harbour", "https://news.example/harbour");
+    clock.advance(1);
+    tick();
+    clock.advance(1);
+    deliver(picture({{40, 0}}), 0.5);
+    tick();
+    EXPECT_EQ(skips.back(), SkipReason::none());
+    EXPECT_TRUE(saved.empty()) << "a blank is no moment of the page";
+    clock.advance(1);
+    tick();
+    EXPECT_TRUE(saved.empty()) << "the same picture is not judged again";
+
+    const ostrel::BGRAImage page = picture({{40, 0}, {41, 0}});
+    clock.advance(1);
+    deliver(page, 0.01);
+    tick();
+    ASSERT_EQ(saved.size(), 1u) << "the next picture is the page's moment";
+    EXPECT_EQ(stored(0).url, "https://news.example/harbour");
+    const std::int64_t id = saved[0].first.id;
+    EXPECT_EQ(hub->readSync([id](ostrel::MemoryStore& store) {
+        return *store.db().scalarInt("SELECT phash FROM frames WHERE id = " + std::to_string(id));
+    }),
+              static_cast<std::int64_t>(DisplayCapturer::frameHash(page.view())))
+        << "kept unhidden";
+    flushByStopping();
+    EXPECT_EQ(statsColumn("frames_skipped"), 2) << "the excluded page and the hidden picture";
 }
 
 TEST_F(RecorderCaptureTest, AnotherDisplayIsKeptWithoutTheFrontmostWindowAndRecognisedWhole) {
