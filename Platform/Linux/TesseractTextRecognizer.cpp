@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <leptonica/allheaders.h>
 #include <map>
 #include <memory>
 #include <omp.h>
@@ -46,7 +47,6 @@ tesseract::TessBaseAPI& engineFor(const std::string& languages) {
             engine.ready = false;
             throw TextRecognitionError("Tesseract could not load the language data for " + languages);
         }
-        engine.api->SetPageSegMode(tesseract::PSM_AUTO);
         engine.languages = languages;
         engine.ready = true;
     }
@@ -106,19 +106,58 @@ PixelRegion pixelRegion(const std::optional<ostrel::Rect>& region, int width, in
     return {at(r.x, width), at(1.0 - r.maxY(), height), at(r.maxX(), width), at(1.0 - r.y, height)};
 }
 
-// A pixel rectangle of the region read (top-left origin) as a normalised rectangle of the whole
-// image with the origin at the bottom left.
+// A pixel rectangle of the region read (top-left origin, in pixels of the picture the engine was
+// given, `scale` times the region's) as a normalised rectangle of the whole image with the origin at
+// the bottom left.
 ostrel::Rect normalised(int left, int top, int right, int bottom, const PixelRegion& region, int width,
-                        int height) {
-    left += region.left;
-    right += region.left;
-    top += region.top;
-    bottom += region.top;
-    return {static_cast<double>(left) / width, 1.0 - static_cast<double>(bottom) / height,
-            static_cast<double>(right - left) / width, static_cast<double>(bottom - top) / height};
+                        int height, int scale) {
+    const double x = region.left + static_cast<double>(left) / scale;
+    const double maxX = region.left + static_cast<double>(right) / scale;
+    const double y = region.top + static_cast<double>(top) / scale;
+    const double maxY = region.top + static_cast<double>(bottom) / scale;
+    return {x / width, 1.0 - maxY / height, (maxX - x) / width, (maxY - y) / height};
+}
+
+using PixHandle = std::unique_ptr<Pix, void (*)(Pix*)>;
+
+void destroyPix(Pix* pix) {
+    pixDestroy(&pix);
+}
+
+// The grey picture as the engine takes it: enlarged `scale` times with linear interpolation and
+// averaged over boxes of (2 x `smoothing` + 1) pixels, which turns small screen glyphs (a terminal's
+// bitmap font above all) into the smooth, larger type the engine reads well.
+PixHandle enginePicture(const std::vector<std::uint8_t>& grey, int width, int height,
+                        const TesseractTextRecognizer::Reading& reading) {
+    PixHandle pix(pixCreate(width, height, 8), destroyPix);
+    if (!pix) {
+        throw TextRecognitionError("The picture could not be prepared for recognition");
+    }
+    l_uint32* data = pixGetData(pix.get());
+    const int wordsPerLine = pixGetWpl(pix.get());
+    for (int y = 0; y < height; ++y) {
+        l_uint32* line = data + static_cast<std::size_t>(y) * wordsPerLine;
+        const std::uint8_t* row = grey.data() + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            SET_DATA_BYTE(line, x, row[x]);
+        }
+    }
+    if (reading.scale > 1) {
+        const auto factor = static_cast<l_float32>(reading.scale);
+        pix = PixHandle(pixScaleGrayLI(pix.get(), factor, factor), destroyPix);
+    }
+    if (pix && reading.smoothing > 0) {
+        pix = PixHandle(pixBlockconv(pix.get(), reading.smoothing, reading.smoothing), destroyPix);
+    }
+    if (!pix) {
+        throw TextRecognitionError("The picture could not be enlarged for recognition");
+    }
+    return pix;
 }
 
 } // namespace
+
+TesseractTextRecognizer::TesseractTextRecognizer() : TesseractTextRecognizer(Reading{}) {}
 
 std::vector<std::string> TesseractTextRecognizer::supportedLanguages() const {
     std::vector<std::string> tags;
@@ -154,8 +193,10 @@ TesseractTextRecognizer::recognize(const ostrel::BGRAImageView& image,
     const ostrel::BGRAImageView cropped{image.row(region.top) + static_cast<std::size_t>(region.left) * 4,
                                         region.right - region.left, region.bottom - region.top,
                                         image.bytesPerRow};
-    const std::vector<std::uint8_t> grey = greyscale(cropped);
-    api.SetImage(grey.data(), cropped.width, cropped.height, 1, cropped.width);
+    const int scale = std::max(1, reading_.scale);
+    const PixHandle picture = enginePicture(greyscale(cropped), cropped.width, cropped.height, reading_);
+    api.SetPageSegMode(static_cast<tesseract::PageSegMode>(reading_.pageSegmentation));
+    api.SetImage(picture.get());
     const int failed = api.Recognize(nullptr);
     TesseractMessages::flush();
     if (failed != 0) {
@@ -175,7 +216,7 @@ TesseractTextRecognizer::recognize(const ostrel::BGRAImageView& image,
                 int left, top, right, bottom;
                 if (it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
                     line.boundingBox =
-                        normalised(left, top, right, bottom, region, image.width, image.height);
+                        normalised(left, top, right, bottom, region, image.width, image.height, scale);
                 }
                 line.topCandidate = TextObservation::Candidate{};
                 line.topCandidate->confidence = it->Confidence(tesseract::RIL_TEXTLINE) / 100.0;
@@ -191,7 +232,7 @@ TesseractTextRecognizer::recognize(const ostrel::BGRAImageView& image,
             int left, top, right, bottom;
             std::optional<ostrel::Rect> box;
             if (it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)) {
-                box = normalised(left, top, right, bottom, region, image.width, image.height);
+                box = normalised(left, top, right, bottom, region, image.width, image.height, scale);
             }
             TextObservation::Candidate& candidate = *lines.back().topCandidate;
             candidate.text += symbol.get();

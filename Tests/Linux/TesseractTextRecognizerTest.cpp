@@ -120,7 +120,8 @@ TEST(TesseractTextRecognizerTest, WhatTheEnginesPrintGoesWhereItIsRouted) {
         std::lock_guard lock(received->mutex);
         received->lines.emplace_back(line);
     });
-    TesseractTextRecognizer recognizer;
+    // Automatic page layout notes the resolution it estimates.
+    TesseractTextRecognizer recognizer({1, 0, 3});
     const ostrel::BGRAImage picture = renderText({{"Quarterly report draft", QPoint(40, 80)}}, false);
     ASSERT_EQ(recognizer.recognize(picture.view(), std::nullopt, {"en-US"}).size(), 1u);
     // Leptonica's complaint about a picture without pixels.
