@@ -262,6 +262,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     // a while, rather than be kept with recognised text that its later moments would only repeat.
     if (readsTree && window.element && read.complete && !read.readShownPage && isBrowser(app) &&
         state.contextChangedAt && now - *state.contextChangedAt < pageTreeWait) {
+        passOver();
         states_[display] = state;
         return;
     }
