@@ -59,7 +59,8 @@ struct LinuxPlatform {
     // Video files, text recognition and the language model, loaded on first use: the program starts
     // without their libraries.
     platform::BackendModule backends{
-        platform::BackendModule::besideExecutable(),
+        platform::BackendModule::locate(platform::BackendModule::programFolder(),
+                                        VESPERLINE_INSTALLED_MODULE_FOLDER),
         {
             // What the text recognition engine prints are traces of our own recognition.
             .recognitionMessages =

@@ -44,6 +44,9 @@ class TextRecognizer {
     virtual std::vector<TextObservation> recognize(const ostrel::BGRAImageView& image,
                                                    const std::optional<ostrel::Rect>& regionOfInterest,
                                                    const std::vector<std::string>& languages) = 0;
+    // Why no text can be recognised here at all (the engine is missing), or none when it can. May
+    // load the engine first, so it may block.
+    virtual std::optional<std::string> unavailableReason() { return std::nullopt; }
 };
 
 } // namespace vesperline::platform

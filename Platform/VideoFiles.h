@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vesperline::platform {
 
@@ -21,6 +23,9 @@ class VideoFiles {
     // reached now from one that holds no video.
     virtual std::unique_ptr<VideoFileReader> openReader(const std::filesystem::path& file,
                                                         DecodeMode mode = DecodeMode::threaded) = 0;
+    // Why no file can be written or read here at all (what does it is missing), or none when files
+    // can be. May load what does it first, so it may block.
+    virtual std::optional<std::string> unavailableReason() { return std::nullopt; }
 };
 
 } // namespace vesperline::platform

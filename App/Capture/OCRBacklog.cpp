@@ -70,7 +70,9 @@ void OCRBacklog::run() {
     ostrel::LineDeduper deduper(dedupeContexts, dedupeLinesPerContext, dedupeLifetime);
     int recognised = 0;
     std::set<Attempt> tried;
-    bool goOn = mayGoOn();
+    // Without a recogniser, or a decoder for the pictures, nothing is read, and nothing is marked as
+    // read or failed: the moments wait for a run that has both.
+    bool goOn = mayGoOn() && !ocr_.unavailableReason() && !loader_.unavailableReason();
     while (goOn) {
         std::vector<ostrel::FrameRecord> batch;
         try {

@@ -27,6 +27,9 @@ class OCRService final {
     // The user's language tags from the system's locale settings.
     static std::vector<std::string> systemPreferredLanguages();
 
+    // Why no text can be recognised at all, or none when it can (see TextRecognizer).
+    std::optional<std::string> unavailableReason() const { return recognizer_.unavailableReason(); }
+
     // At most three recognition languages, in priority order.
     const std::vector<std::string>& languages() const;
 

@@ -274,6 +274,14 @@ void Recorder::setSaving(SavingIssue issue) {
     postEvent(events_.saving, issue);
 }
 
+void Recorder::setPicturesUnavailable(const std::string& reason) {
+    if (reason != picturesUnavailable_) {
+        picturesUnavailable_ = reason;
+        postEvent(events_.picturesUnavailable, reason);
+    }
+    setSaving(SavingIssue::picturesUnavailable);
+}
+
 void Recorder::flushStats(bool force) {
     const double now = services_.clock.uptime();
     if (!force && now - lastFlush_ < statsFlushInterval) {

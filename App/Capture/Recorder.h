@@ -72,6 +72,9 @@ class Recorder final {
         // Whether moments and their pictures reach the memory, after a save that changed it; none
         // again whenever recording starts.
         std::function<void(const SavingIssue&)> saving;
+        // Why pictures cannot be stored at all, before the `saving` event that says so; again only
+        // when the reason changes.
+        std::function<void(const std::string&)> picturesUnavailable;
     };
 
     // What the recorder remembers of one display between ticks. Times are seconds of uptime.
@@ -217,6 +220,8 @@ class Recorder final {
     void saveFrame(const ostrel::NewFrame& frame, const std::optional<std::string>& project,
                    SavingIssue issue = SavingIssue::none);
     void setSaving(SavingIssue issue);
+    // Pictures cannot be stored at all, for `reason`: told once per reason, then as the saving issue.
+    void setPicturesUnavailable(const std::string& reason);
     std::vector<std::string> readLines(const std::optional<platform::AccessibleElement>& element,
                                        const std::optional<ostrel::Rect>& frame, WindowInspector::Text& read);
     // Whether the application is taken as a browser: by its desktop file, the built-in list, or a web
@@ -273,6 +278,7 @@ class Recorder final {
     double lastFlush_ = 0;
     SkipReason lastSkip_ = SkipReason::none();
     SavingIssue saving_ = SavingIssue::none;
+    std::optional<std::string> picturesUnavailable_;
     std::optional<RecorderStatus> lastStatus_;
     double streamRetryDelay_ = firstRetryDelay;
     std::unique_ptr<TimerSource::Timer> timer_;

@@ -176,6 +176,14 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     // picture adds up, however many pictures were passed over meanwhile.
     const auto passOver = [&] { capturer.carryOverChange(snapshot.dirtyFraction); };
     DisplayState state = states_.count(display) ? states_.at(display) : DisplayState{};
+    // A moment is kept whole or not at all: while its picture cannot be stored, none is kept.
+    if (const std::optional<std::string> reason = services_.videoFiles.unavailableReason()) {
+        setPicturesUnavailable(*reason);
+        state.lastCaptureAt = now;
+        states_[display] = state;
+        ++pendingStats_.framesSkipped;
+        return;
+    }
     // After a privacy skip, no picture that may still show what was private.
     if (state.privacySkipAt &&
         !(snapshot.latestAt > state.privacyClearAt.value_or(std::numeric_limits<double>::infinity()))) {
@@ -294,7 +302,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     ostrel::OCRState ocrState = ostrel::OCRState::notNeeded;
     if (!readsPicture) {
         ocrState = ostrel::OCRState::notNeeded;
-    } else if (policy_.ocrNow) {
+    } else if (policy_.ocrNow && !ocr_.unavailableReason()) {
         // Only the window's part of the picture is read; a display that is not active is read whole.
         const auto observations = ocr_.recognize(picture, windowRect);
         const std::vector<std::string> ocrLines = ostrel::LineSplitter::lines(
@@ -305,7 +313,8 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         ++pendingStats_.ocrRuns;
         ocrState = ostrel::OCRState::done;
     } else {
-        ocrState = ostrel::OCRState::queued; // the OCR backlog reads it later
+        // The OCR backlog reads it later, also once a recogniser that cannot be used now can be.
+        ocrState = ostrel::OCRState::queued;
     }
 
     const std::optional<SegmentManager::Appended> position =

@@ -221,6 +221,9 @@ void AppModel::wireRecorder() {
     };
     events.policy = [this](const ostrel::CapturePolicy& policy) { recorderPolicy(policy); };
     events.userStopped = [this] { recorderUserStopped(); };
+    events.picturesUnavailable = [this](const std::string& reason) {
+        picturesUnavailable_ = QString::fromStdString(reason);
+    };
     events.saving = [this](const SavingIssue& issue) {
         assign(savingIssue_, issue, &AppModel::savingIssueChanged);
         if (onStatusChange) {

@@ -585,6 +585,8 @@ class AppModel final : public QObject {
     ostrel::PowerSnapshot powerSnapshot_;
     std::optional<ostrel::FrameSummary> lastSaved_;
     SavingIssue savingIssue_ = SavingIssue::none;
+    // Why pictures cannot be stored, as the recorder last said.
+    QString picturesUnavailable_;
     std::optional<ostrel::DayStats> today_;
     ostrel::StorageBreakdown storage_;
     bool screenPermission_ = false;

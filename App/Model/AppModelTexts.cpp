@@ -13,8 +13,8 @@ std::optional<QString> AppModel::pauseText() const {
 }
 
 std::optional<QString> AppModel::skipText() const {
-    return StatusTexts::skip(
-        pauseText(), {status_, skipReason_, policy_, powerSnapshot_, accessibilityPermission_, savingIssue_});
+    return StatusTexts::skip(pauseText(), {status_, skipReason_, policy_, powerSnapshot_,
+                                           accessibilityPermission_, savingIssue_, picturesUnavailable_});
 }
 
 } // namespace vesperline

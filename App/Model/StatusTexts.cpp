@@ -56,6 +56,9 @@ std::optional<QString> skip(const std::optional<QString>& pauseText, const Situa
             break;
         case SavingIssue::picturesPausedForLowDisk:
             return text("Pictures paused: the disk is nearly full");
+        case SavingIssue::picturesUnavailable:
+            return text("Pictures and text recognition are unavailable, so no moments are kept: %1")
+                .arg(situation.unavailableReason);
         case SavingIssue::diskFull:
             return text("The disk is full: free some space and saving goes on by itself");
         case SavingIssue::notWritable:

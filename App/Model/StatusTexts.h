@@ -37,6 +37,8 @@ struct Situation {
     ostrel::PowerSnapshot power;
     bool accessibilityPermission = false;
     SavingIssue saving = SavingIssue::none;
+    // Why pictures and text recognition cannot be used, while `saving` says so.
+    QString unavailableReason;
 };
 
 // The pause line when there is one; else, while recording, why moments or pictures are not saved;

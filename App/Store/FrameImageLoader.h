@@ -71,6 +71,8 @@ class FrameImageLoader final {
     // The picture decoded past the picture cache (neither read nor filled), with a fresh decoder
     // when the open one fails. Blocks while decoding, never much longer than twice the deadline.
     std::optional<QImage> decode(const std::string& segmentPath, std::int64_t index, Size size);
+    // Why no picture can be decoded at all (see VideoFiles), or none when pictures can be.
+    std::optional<std::string> unavailableReason() { return files_.unavailableReason(); }
 
     // The decoder of a file at a size: the open one unless `fresh`, which always opens a new one
     // (a careful one for a file that failed before).

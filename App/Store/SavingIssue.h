@@ -10,15 +10,16 @@ enum class SavingIssue {
     // Moments are saved without their pictures: the disk has less free space than new segments need.
     picturesPausedForLowDisk,
     // Moments are not saved at all:
-    diskFull,    // the disk (or the file system) has no room left
-    notWritable, // the database or its folder may not be written
-    writeFailed, // any other failure of the write
+    picturesUnavailable, // pictures cannot be stored (what encodes them is missing): no moment is kept
+    diskFull,            // the disk (or the file system) has no room left
+    notWritable,         // the database or its folder may not be written
+    writeFailed,         // any other failure of the write
 };
 
 // Whether moments are lost with `issue`, not only their pictures.
 constexpr bool momentsAreNotSaved(SavingIssue issue) {
-    return issue == SavingIssue::diskFull || issue == SavingIssue::notWritable ||
-           issue == SavingIssue::writeFailed;
+    return issue == SavingIssue::picturesUnavailable || issue == SavingIssue::diskFull ||
+           issue == SavingIssue::notWritable || issue == SavingIssue::writeFailed;
 }
 
 // What a failed write of a moment tells: SQLite's full-disk error, its read-only, permission and

@@ -35,14 +35,29 @@ class FakeTextRecognizer final : public TextRecognizer {
         ++calls;
         lastRegionOfInterest = regionOfInterest;
         lastLanguages = requestedLanguages;
+        if (unavailable_) {
+            throw TextRecognitionError("Text recognition cannot be used: " + *unavailable_);
+        }
         if (fails) {
             throw TextRecognitionError("the fake engine was told to fail");
         }
         return observations;
     }
 
+    std::optional<std::string> unavailableReason() override {
+        std::lock_guard lock(mutex_);
+        return unavailable_;
+    }
+
+    // While set, no text can be recognised: recognition fails as a missing engine's would.
+    void setUnavailable(std::optional<std::string> reason) {
+        std::lock_guard lock(mutex_);
+        unavailable_ = std::move(reason);
+    }
+
   private:
     std::mutex mutex_;
+    std::optional<std::string> unavailable_;
 };
 
 } // namespace vesperline::platform

@@ -137,6 +137,7 @@ std::unique_ptr<VideoFileWriter> FakeVideoFiles::createWriter(const std::filesys
                                                               const VideoEncoderSettings& settings) {
     {
         std::lock_guard lock(mutex_);
+        throwIfUnavailable();
         if (createError_) {
             throw *createError_;
         }
@@ -151,11 +152,28 @@ std::unique_ptr<VideoFileReader> FakeVideoFiles::openReader(const std::filesyste
         std::lock_guard lock(mutex_);
         opened_.push_back(file);
         openedModes_.push_back(mode);
+        throwIfUnavailable();
         if (openError_) {
             throw *openError_;
         }
     }
     return std::make_unique<FakeVideoFileReader>(*this, file);
+}
+
+std::optional<std::string> FakeVideoFiles::unavailableReason() {
+    std::lock_guard lock(mutex_);
+    return unavailable_;
+}
+
+void FakeVideoFiles::setUnavailable(std::optional<std::string> reason) {
+    std::lock_guard lock(mutex_);
+    unavailable_ = std::move(reason);
+}
+
+void FakeVideoFiles::throwIfUnavailable() const {
+    if (unavailable_) {
+        throw MediaError(MediaError::Kind::other, "Video files cannot be used: " + *unavailable_);
+    }
 }
 
 void FakeVideoFiles::setReady(bool ready) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace vesperline::platform {
@@ -27,6 +28,10 @@ class FakeVideoFiles final : public VideoFiles {
                                                   const VideoEncoderSettings& settings) override;
     std::unique_ptr<VideoFileReader> openReader(const std::filesystem::path& file,
                                                 DecodeMode mode = DecodeMode::threaded) override;
+    std::optional<std::string> unavailableReason() override;
+
+    // While set, no file can be made or read: every call fails as a missing back-end's would.
+    void setUnavailable(std::optional<std::string> reason);
 
     // Whether encoders take frames; writers waiting for one wake when it turns true.
     void setReady(bool ready);
@@ -49,11 +54,15 @@ class FakeVideoFiles final : public VideoFiles {
     friend class FakeVideoFileReader;
     friend class FakeVideoFileWriter;
 
+    // Under `mutex_`.
+    void throwIfUnavailable() const;
+
     mutable std::mutex mutex_;
     std::condition_variable readyChanged_;
     bool ready_ = true;
     std::optional<MediaError> createError_;
     std::optional<MediaError> openError_;
+    std::optional<std::string> unavailable_;
     std::set<std::int64_t> undecodable_;
     std::vector<VideoEncoderSettings> created_;
     std::vector<std::filesystem::path> opened_;

@@ -1,9 +1,11 @@
 #include "Platform/Linux/BackendModule.h"
 
 #include "Platform/Linux/BackendModuleApi.h"
+#include "Platform/Linux/BackendModuleBuildId.h"
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <exception>
 
 namespace vesperline::platform {
@@ -18,14 +20,19 @@ const BackendModuleApi* openModule(const std::filesystem::path& file) {
         const char* error = ::dlerror();
         throw std::runtime_error(error != nullptr ? error : "dlopen failed");
     }
+    // Nothing of a module from another build is called but its id: its types may differ from ours.
+    auto* buildId = reinterpret_cast<const char* (*)()>(::dlsym(handle, BackendModuleApi::buildIdEntryPoint));
+    if (buildId == nullptr || std::strcmp(buildId(), backendModuleBuildId) != 0) {
+        throw std::runtime_error(file.string() + " is from another build of Vesperline");
+    }
     auto* entry =
         reinterpret_cast<const BackendModuleApi* (*)()>(::dlsym(handle, BackendModuleApi::entryPoint));
     if (entry == nullptr) {
         throw std::runtime_error(file.string() + " has no " + BackendModuleApi::entryPoint);
     }
     const BackendModuleApi* api = entry();
-    if (api == nullptr || api->version != BackendModuleApi::currentVersion) {
-        throw std::runtime_error(file.string() + " is from another build of the program");
+    if (api == nullptr) {
+        throw std::runtime_error(file.string() + " offers no back-ends");
     }
     return api;
 }
@@ -42,10 +49,18 @@ BackendModule::~BackendModule() {
     }
 }
 
-std::filesystem::path BackendModule::besideExecutable() {
+std::filesystem::path BackendModule::programFolder() {
     std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return executable.parent_path() / BackendModuleApi::fileName;
+    return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+}
+
+std::filesystem::path BackendModule::locate(const std::filesystem::path& programFolder,
+                                            const std::filesystem::path& installedFolder) {
+    // The installed place first: a module left beside the program by an older install is not ours.
+    const std::filesystem::path installed = programFolder / installedFolder / BackendModuleApi::fileName;
+    std::error_code error;
+    return std::filesystem::exists(installed, error) ? installed.lexically_normal()
+                                                     : programFolder / BackendModuleApi::fileName;
 }
 
 void BackendModule::load() {
@@ -95,6 +110,12 @@ TextRecognizer* BackendModule::textRecognizer() {
 LanguageModel* BackendModule::languageModel() {
     loadOnce();
     return languageModel_.get();
+}
+
+std::optional<std::string> BackendModule::unavailableReason() {
+    loadOnce();
+    std::lock_guard lock(mutex_);
+    return api_ != nullptr ? std::nullopt : std::optional(failure_);
 }
 
 bool BackendModule::isLoaded() const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,13 @@ class BackendModule {
     BackendModule(const BackendModule&) = delete;
     BackendModule& operator=(const BackendModule&) = delete;
 
-    // The module in the folder of the running executable.
-    static std::filesystem::path besideExecutable();
+    // The folder of the running executable.
+    static std::filesystem::path programFolder();
+    // Where the module is for a program in `programFolder`: in `installedFolder` (relative to the
+    // program's folder) where an installed program keeps it, else beside the program, as in the build
+    // folder. When it is in neither, the path beside the program, which its failure then names.
+    static std::filesystem::path locate(const std::filesystem::path& programFolder,
+                                        const std::filesystem::path& installedFolder);
 
     // Each loads the module if it is not yet; null when it could not be loaded.
     VideoFiles* videoFiles();
@@ -40,6 +46,8 @@ class BackendModule {
     LanguageModel* languageModel();
 
     bool isLoaded() const;
+    // Loads the module if it is not yet; why it could not be loaded, or none when it was.
+    std::optional<std::string> unavailableReason();
     // Why the module could not be loaded; empty before a load was tried and after one that succeeded.
     std::string failure() const;
 

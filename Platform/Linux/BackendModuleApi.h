@@ -11,14 +11,14 @@
 namespace vesperline::platform {
 
 // What the back-ends module (video files, text recognition, the language model) hands the program
-// that loads it. Both sides are built together, so C++ types cross the boundary; the version only
-// catches a module left over from another build.
+// that loads it. Both sides are built together, so C++ types cross the boundary: before anything of
+// the module is used, its build id (a C function returning `backendModuleBuildId`) must be the
+// program's own.
 struct BackendModuleApi {
-    static constexpr int currentVersion = 1;
+    static constexpr const char* buildIdEntryPoint = "vesperline_backend_module_build_id";
     static constexpr const char* entryPoint = "vesperline_backend_module";
     static constexpr const char* fileName = "vesperline-backends.so";
 
-    int version = 0;
     std::unique_ptr<VideoFiles> (*makeVideoFiles)() = nullptr;
     std::unique_ptr<TextRecognizer> (*makeTextRecognizer)() = nullptr;
     // The model at the address the environment names.

@@ -14,6 +14,7 @@ class LazyTextRecognizer final : public TextRecognizer {
     std::vector<TextObservation> recognize(const ostrel::BGRAImageView& image,
                                            const std::optional<ostrel::Rect>& regionOfInterest,
                                            const std::vector<std::string>& languages) override;
+    std::optional<std::string> unavailableReason() override { return module_.unavailableReason(); }
 
   private:
     BackendModule& module_;

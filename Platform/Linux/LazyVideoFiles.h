@@ -14,6 +14,7 @@ class LazyVideoFiles final : public VideoFiles {
                                                   const VideoEncoderSettings& settings) override;
     std::unique_ptr<VideoFileReader> openReader(const std::filesystem::path& file,
                                                 DecodeMode mode = DecodeMode::threaded) override;
+    std::optional<std::string> unavailableReason() override { return module_.unavailableReason(); }
 
   private:
     VideoFiles& loaded();

@@ -17,7 +17,10 @@
 #include <QFile>
 #include <QRect>
 
+#include <nlohmann/json.hpp>
+
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include <pwd.h>
@@ -50,11 +53,11 @@ class ApplicationTest : public ::testing::Test {
     }
 
     // Started as the login autostart entry starts it, or as a user starts it from the applications.
-    void start(QProcess& process, bool loginItem = true) {
+    void start(QProcess& process, bool loginItem = true,
+               const QString& program = QStringLiteral(VESPERLINE_APPLICATION)) {
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(VESPERLINE_APPLICATION),
-                      loginItem ? QStringList{"--login-item"} : QStringList{});
+        process.start(program, loginItem ? QStringList{"--login-item"} : QStringList{});
         ASSERT_TRUE(process.waitForStarted(10000));
     }
     // The id of the visible window of `process` whose title matches `pattern`, once there is one.
@@ -425,6 +428,71 @@ TEST(ApplicationDesktopFileTest, StartsTheBuiltProgramAndNamesTheIconTheAutostar
     QFile text(QString::fromStdString(file.string()));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_TRUE(text.readAll().contains(("\nExec=\"" + program.string() + "\"\n").c_str()));
+}
+
+// Installed as a package installs it, into a staging folder: the program finds its back-ends in its
+// own library folder (pictures and text are kept), and the assistants' server its settings name
+// answers the official SDK client with what it kept.
+TEST_F(ApplicationTest, InstalledIntoAStagingFolderItKeepsMomentsWholeAndItsAssistantsServerAnswers) {
+    REQUIRE_DESKTOP_SESSION();
+    const std::filesystem::path stage = folder.path() / "stage";
+    QProcess install;
+    QProcessEnvironment installEnvironment = QProcessEnvironment::systemEnvironment();
+    installEnvironment.insert("DESTDIR", QString::fromStdString(stage.string()));
+    install.setProcessEnvironment(installEnvironment);
+    install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    install.start(CMAKE_COMMAND, {"--install", VESPERLINE_BUILD_DIR, "--prefix", "/usr"});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0);
+    const std::filesystem::path prefix = stage / "usr";
+    const std::filesystem::path program = prefix / "bin/vesperline";
+    const std::filesystem::path server = prefix / "bin/vesperline-mcp";
+    for (const std::filesystem::path& file :
+         {program, server, prefix / VESPERLINE_INSTALL_LIBDIR / "vesperline/vesperline-backends.so",
+          prefix / "share/applications/org.vesperline.Vesperline.desktop",
+          prefix / "share/icons/hicolor/scalable/apps/org.vesperline.Vesperline.svg"}) {
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    }
+    EXPECT_FALSE(std::filesystem::exists(prefix / "bin/vesperline-backends.so"))
+        << "no library among programs";
+
+    writeSettings(R"({"onboardingCompleted": true, "mcpEnabled": true})");
+    FixtureApp fixture;
+    ASSERT_TRUE(fixture.started());
+    QProcess app;
+    start(app, true, QString::fromStdString(program.string()));
+    const std::string keptWhole = "SELECT COUNT(*) FROM frames f JOIN frame_text t ON t.frame_id = f.id "
+                                  "WHERE f.segment_id IS NOT NULL AND f.window_title = 'Fixture Notes' AND "
+                                  "t.body LIKE '%harbour%'";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            runTool("xdotool", {"search", "--name", "^Fixture Notes$", "windowactivate", "--sync"});
+            return count(keptWhole) >= 1 && count("SELECT COUNT(*) FROM meta WHERE key = 'mcp_enabled' AND "
+                                                  "value = '1'") == 1;
+        },
+        60))
+        << "a moment of the fixture with its picture and text";
+    terminate(app);
+    expectEndedWithEverySegmentFinished(app);
+
+    if (std::system("command -v node >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "node is missing, so the MCP SDK client cannot be run";
+    }
+    const std::filesystem::path sdk = VESPERLINE_MCP_SDK_DIR;
+    ASSERT_TRUE(std::filesystem::exists(sdk / "node_modules/@modelcontextprotocol/sdk/package.json"))
+        << "the MCP SDK is not installed in " << sdk << ": run scripts/install-mcp-sdk";
+    const std::filesystem::path nothingKept = folder.path() / "empty";
+    std::filesystem::create_directories(nothingKept);
+    const QString output = runTool(
+        "timeout", {"60", "node", QString::fromStdString((sdk / "sdk-client.mjs").string()),
+                    QString::fromStdString(server.string()), QString::fromStdString(nothingKept.string()),
+                    QString::fromStdString(data().string()), "harbour"});
+    const nlohmann::json seen = nlohmann::json::parse(output.toStdString(), nullptr, false);
+    ASSERT_TRUE(seen.is_object()) << output.toStdString();
+    EXPECT_EQ(seen["on"]["server"]["name"], "vesperline");
+    EXPECT_EQ(seen["on"]["result"]["isError"], false);
+    const std::string found = seen["on"]["result"]["content"][0]["text"].get<std::string>();
+    EXPECT_NE(found.find("Fixture Notes"), std::string::npos) << found;
 }
 
 TEST_F(ApplicationTest, WithoutADisplayItSaysSoInOneLineAndFails) {

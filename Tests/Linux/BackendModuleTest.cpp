@@ -1,6 +1,5 @@
 #include "Platform/Linux/BackendModule.h"
 #include "Platform/LanguageModelError.h"
-#include "Platform/Linux/BackendModuleApi.h"
 #include "Platform/Linux/LazyLanguageModel.h"
 #include "Platform/Linux/LazyTextRecognizer.h"
 #include "Platform/Linux/LazyVideoFiles.h"
@@ -52,7 +51,9 @@ TEST(BackendModuleTest, AModuleThatCannotBeLoadedFailsEveryCallTheWayItsInterfac
     } cases[] = {
         {std::filesystem::path(folder.path().toStdString()) / "missing.so", "missing.so"},
         {notAModule, "garbage.so"},
-        {cLibrary(), BackendModuleApi::entryPoint},
+        {cLibrary(), "another build"},
+        // Its entry point would end the test: nothing of it is called but its id.
+        {FOREIGN_BACKEND_MODULE, "another build"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.file.string());
@@ -86,6 +87,8 @@ TEST(BackendModuleTest, AModuleThatCannotBeLoadedFailsEveryCallTheWayItsInterfac
                      LanguageModelError);
 
         EXPECT_FALSE(module.isLoaded());
+        EXPECT_EQ(videoFiles.unavailableReason(), reported);
+        EXPECT_EQ(recognizer.unavailableReason(), reported);
         EXPECT_EQ(reports, 1) << "reported once, not on every call";
         EXPECT_EQ(module.failure(), reported);
         EXPECT_NE(reported.find(each.reasonMentions), std::string::npos) << reported;
@@ -107,6 +110,8 @@ TEST(BackendModuleTest, TheFirstCallLoadsTheModuleOnceAndReachesTheRealBackEnds)
         EXPECT_NE(std::find(languages.begin(), languages.end(), "en-US"), languages.end());
     });
     EXPECT_TRUE(module.isLoaded());
+    EXPECT_EQ(videoFiles.unavailableReason(), std::nullopt) << "the module of this very build";
+    EXPECT_EQ(recognizer.unavailableReason(), std::nullopt);
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(module.failure(), "");
 
@@ -120,6 +125,37 @@ TEST(BackendModuleTest, TheFirstCallLoadsTheModuleOnceAndReachesTheRealBackEnds)
         EXPECT_EQ(error.kind(), MediaError::Kind::unreadable) << error.what();
     }
     EXPECT_EQ(languageModel.checkAvailability({}), LanguageModel::Unavailability::notConfigured);
+}
+
+TEST(BackendModuleTest, AnInstalledProgramFindsItsModuleInItsOwnLibraryFolderAndABuiltOneBesideIt) {
+    const struct {
+        const char* name;
+        bool beside;
+        bool installed;
+        const char* expected; // relative to the install's root
+    } cases[] = {
+        {"build folder", true, false, "bin/vesperline-backends.so"},
+        {"installed", false, true, "lib/x86_64-linux-gnu/vesperline/vesperline-backends.so"},
+        {"installed over an older install", true, true,
+         "lib/x86_64-linux-gnu/vesperline/vesperline-backends.so"},
+        {"missing", false, false, "bin/vesperline-backends.so"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const std::filesystem::path prefix = root.path().toStdString();
+        std::filesystem::create_directories(prefix / "bin");
+        std::filesystem::create_directories(prefix / "lib/x86_64-linux-gnu/vesperline");
+        if (each.beside) {
+            std::ofstream(prefix / "bin/vesperline-backends.so") << "module";
+        }
+        if (each.installed) {
+            std::ofstream(prefix / "lib/x86_64-linux-gnu/vesperline/vesperline-backends.so") << "module";
+        }
+        EXPECT_EQ(BackendModule::locate(prefix / "bin", "../lib/x86_64-linux-gnu/vesperline"),
+                  prefix / each.expected);
+    }
 }
 
 } // namespace

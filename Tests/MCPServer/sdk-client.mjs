@@ -1,9 +1,10 @@
 // Connects the official MCP SDK client to vesperline-mcp over stdio: once on a data folder where
-// assistants are not allowed and once where they are. Prints what it saw as one JSON object.
+// assistants are not allowed and once where they are, searching both for the word given (by default
+// "pelican"). Prints what it saw as one JSON object.
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 
-const [server, offFolder, onFolder] = process.argv.slice(2);
+const [server, offFolder, onFolder, word = "pelican"] = process.argv.slice(2);
 
 async function session(dataFolder, toolCall) {
   const transport = new StdioClientTransport({
@@ -26,7 +27,7 @@ async function session(dataFolder, toolCall) {
   };
 }
 
-const call = { name: "search_screen_memory", arguments: { query: "pelican", days: 0 } };
+const call = { name: "search_screen_memory", arguments: { query: word, days: 0 } };
 const timer = setTimeout(() => {
   console.error("timed out");
   process.exit(2);

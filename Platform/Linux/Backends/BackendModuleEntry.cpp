@@ -1,6 +1,7 @@
 // The back-ends module's one entry point: the heavy libraries (FFmpeg, Tesseract, curl) are loaded
 // with it, on first use, not when the program starts.
 #include "Platform/Linux/BackendModuleApi.h"
+#include "Platform/Linux/BackendModuleBuildId.h"
 #include "Platform/Linux/ChatCompletionsClient.h"
 #include "Platform/Linux/FFmpegVideoFiles.h"
 #include "Platform/Linux/TesseractMessages.h"
@@ -8,9 +9,12 @@
 
 using namespace vesperline::platform;
 
+extern "C" __attribute__((visibility("default"))) const char* vesperline_backend_module_build_id() {
+    return backendModuleBuildId;
+}
+
 extern "C" __attribute__((visibility("default"))) const BackendModuleApi* vesperline_backend_module() {
     static const BackendModuleApi api{
-        .version = BackendModuleApi::currentVersion,
         .makeVideoFiles = []() -> std::unique_ptr<VideoFiles> {
             return std::make_unique<FFmpegVideoFiles>();
         },

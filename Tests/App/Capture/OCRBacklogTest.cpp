@@ -30,6 +30,8 @@ class ScriptedRecognizer final : public platform::TextRecognizer {
     // Runs on the backlog's queue before each answer.
     std::function<void(int width)> onRecognize;
     std::atomic<int> calls{0};
+    // Set only while no run is going on.
+    std::optional<std::string> unavailable;
 
     std::vector<std::string> supportedLanguages() const override { return {"en-US"}; }
     std::vector<platform::TextObservation> recognize(const ostrel::BGRAImageView& image,
@@ -49,6 +51,7 @@ class ScriptedRecognizer final : public platform::TextRecognizer {
         }
         return observations;
     }
+    std::optional<std::string> unavailableReason() override { return unavailable; }
 };
 
 class OCRBacklogTest : public ::testing::Test {
@@ -214,6 +217,36 @@ TEST_F(OCRBacklogTest, AMissingPictureFailsUnlessARewriteMovedTheMoment) {
     EXPECT_EQ(frame(moved).ocrState, OCRState::done) << "read in a later batch at its new place";
     EXPECT_EQ(text(moved), "Found at its new place");
     EXPECT_EQ(recognizer.calls, 2);
+}
+
+TEST_F(OCRBacklogTest, MomentsStayQueuedWhileTextOrPicturesCannotBeReadAtAllAndAreReadOnceTheyCan) {
+    recognizer.linesByWidth = {{401, {"Read at last"}}};
+    const std::int64_t s = segment("segments/d/1-1.mp4", {401});
+    const struct {
+        const char* name;
+        std::function<void(std::optional<std::string>)> makeUnavailable;
+    } cases[] = {
+        {"no recogniser", [&](std::optional<std::string> reason) { recognizer.unavailable = reason; }},
+        {"no decoder", [&](std::optional<std::string> reason) { files.setUnavailable(reason); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::int64_t withPicture = insert(queued(s, 0));
+        const std::int64_t withoutPicture = insert(Moment(clock.now() - 60).ocr(OCRState::queued));
+        const int callsBefore = recognizer.calls;
+        each.makeUnavailable("the back-ends module cannot be loaded");
+        runToEnd();
+        EXPECT_EQ(frame(withPicture).ocrState, OCRState::queued) << "not marked done with no text";
+        EXPECT_EQ(frame(withoutPicture).ocrState, OCRState::queued)
+            << "not marked failed for want of a decoder";
+        EXPECT_EQ(recognizer.calls, callsBefore);
+
+        each.makeUnavailable(std::nullopt);
+        runToEnd();
+        EXPECT_EQ(frame(withPicture).ocrState, OCRState::done);
+        EXPECT_EQ(text(withPicture), "Read at last");
+        EXPECT_EQ(frame(withoutPicture).ocrState, OCRState::failed);
+    }
 }
 
 TEST_F(OCRBacklogTest, ProgressEvery25RecognisedMomentsAcrossBatches) {

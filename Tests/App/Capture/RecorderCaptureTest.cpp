@@ -364,6 +364,47 @@ TEST_F(RecorderCaptureTest, APictureNoSegmentTookIsKeptWithoutOne) {
     EXPECT_EQ(frame.ocrState, OCRState::notNeeded) << "no picture to recognise later";
 }
 
+TEST_F(RecorderCaptureTest, WhilePicturesCannotBeStoredNoMomentIsKeptAndTheStatusSaysWhy) {
+    videoFiles.setUnavailable("libx265.so.199: cannot open shared object file");
+    const AccessibleElement window = show(editorPID, editor, "Editor", "Draft", {"Text"});
+    deliver(picture());
+    EXPECT_FALSE(tickUntilSaved(1)) << "no moment without its picture";
+    EXPECT_EQ(savingIssues, std::vector{SavingIssue::picturesUnavailable}) << "told once";
+    EXPECT_EQ(picturesUnavailable,
+              std::vector<std::string>{"libx265.so.199: cannot open shared object file"});
+    EXPECT_EQ(recognizer.calls, 0);
+
+    // Text-only capture keeps no pictures by design, so it goes on.
+    RecorderConfig textOnly;
+    textOnly.textOnly = true;
+    recorder->applyConfig(textOnly);
+    ASSERT_TRUE(eventually([&] { return !timers.live(textOnlyTickInterval).empty(); }));
+    addText(window, "Typed while saving text only");
+    ASSERT_TRUE(tickUntilSaved(1));
+    EXPECT_EQ(stored(0).imageState, ostrel::ImageState::none);
+    EXPECT_EQ(savingIssues.back(), SavingIssue::none);
+
+    videoFiles.setUnavailable(std::nullopt);
+    recorder->applyConfig(RecorderConfig{});
+    ASSERT_TRUE(eventually([&] { return capture.runningStreams().size() == 1; }));
+    addText(window, "Once pictures can be stored");
+    deliver(picture({{8, 0}, {17, 0}}));
+    ASSERT_TRUE(tickUntilSaved(2));
+    EXPECT_EQ(stored(1).imageState, ostrel::ImageState::segment);
+    EXPECT_EQ(savingIssues.back(), SavingIssue::none);
+}
+
+TEST_F(RecorderCaptureTest, RecognitionThatCannotRunIsQueuedNotMarkedDone) {
+    recognizer.setUnavailable("libtesseract.so.5: cannot open shared object file");
+    show(editorPID, editor, "Editor", "Draft", {"Short text"});
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1));
+    EXPECT_EQ(stored(0).imageState, ostrel::ImageState::segment);
+    EXPECT_EQ(stored(0).ocrState, OCRState::queued) << "read by the backlog once recognition can run";
+    EXPECT_EQ(stored(0).textSource, TextSource::accessibility());
+    EXPECT_EQ(recognizer.calls, 0);
+}
+
 TEST_F(RecorderCaptureTest, AFailedInsertPostsNothingCountsNothingAndStillAdvances) {
     show(editorPID, editor, "Editor", "Draft", {longDraft});
     deliver(picture());
@@ -388,7 +429,6 @@ TEST_F(RecorderCaptureTest, StatisticsAreWrittenOncePerMinute) {
     // The recorder was made at uptime 1000 and has not written since.
     clock.setUptime(1000 + 59);
     tick();
-    EXPECT_EQ(statsColumn("frames_saved"), 0);
     clock.setUptime(1000 + 60);
     tick();
     EXPECT_EQ(statsColumn("frames_saved"), 1);

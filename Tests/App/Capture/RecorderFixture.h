@@ -65,6 +65,9 @@ class RecorderFixture : public ::testing::Test {
         events.policy = [this](const ostrel::CapturePolicy& policy) { policies.push_back(policy); };
         events.userStopped = [this] { ++userStops; };
         events.saving = [this](const SavingIssue& issue) { savingIssues.push_back(issue); };
+        events.picturesUnavailable = [this](const std::string& reason) {
+            picturesUnavailable.push_back(reason);
+        };
         recorder->setEvents(events);
     }
 
@@ -133,6 +136,7 @@ class RecorderFixture : public ::testing::Test {
     std::vector<std::pair<ostrel::FrameSummary, std::optional<std::string>>> saved;
     std::vector<ostrel::CapturePolicy> policies;
     std::vector<SavingIssue> savingIssues;
+    std::vector<std::string> picturesUnavailable;
     int userStops = 0;
     // What the data folder's disk has free; plenty unless a test says otherwise.
     std::atomic<std::int64_t> freeBytes{std::int64_t(1) << 40};

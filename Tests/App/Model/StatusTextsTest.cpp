@@ -29,6 +29,7 @@ TEST(StatusTextsTest, StatusInWords) {
         {RecorderStatus::recording(false), SavingIssue::diskFull, "Moments are not being saved"},
         {RecorderStatus::recording(true), SavingIssue::notWritable, "Moments are not being saved"},
         {RecorderStatus::recording(false), SavingIssue::writeFailed, "Moments are not being saved"},
+        {RecorderStatus::recording(false), SavingIssue::picturesUnavailable, "Moments are not being saved"},
         {RecorderStatus::recording(false), SavingIssue::picturesPausedForLowDisk, "Recording"},
         {RecorderStatus::paused(), SavingIssue::diskFull, "Paused"},
     };
@@ -111,6 +112,10 @@ TEST(StatusTextsTest, TheLineUnderTheStatus) {
              {{recording, SkipReason::none(), policy(Reason::battery, false), battery, true,
                SavingIssue::picturesPausedForLowDisk},
               "Pictures paused: the disk is nearly full"},
+             {{recording, SkipReason::none(), normal, mains, true, SavingIssue::picturesUnavailable,
+               "libx265.so.199: cannot open shared object file"},
+              "Pictures and text recognition are unavailable, so no moments are kept: libx265.so.199: "
+              "cannot open shared object file"},
              // The last save's issue says nothing while nothing is recorded.
              {{RecorderStatus::locked(), SkipReason::none(), normal, mains, true, SavingIssue::diskFull},
               std::nullopt},
