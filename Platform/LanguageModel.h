@@ -35,7 +35,28 @@ class LanguageModel {
         bool operator==(const Request&) const = default;
     };
 
+    // Where the model is asked, and who named it.
+    struct Location {
+        enum class Source {
+            environment, // VESPERLINE_MODEL_URL (and VESPERLINE_MODEL_NAME), which wins over the settings
+            settings,    // the address the user entered
+            found,       // nothing was named: a server found on one of the usual local ports
+        };
+        std::string address;   // as named, or the found server's "http://127.0.0.1:<port>"
+        std::string modelName; // as named, else the first the server listed; empty while not known
+        Source source = Source::settings;
+        bool operator==(const Location&) const = default;
+    };
+
     virtual ~LanguageModel() = default;
+
+    // The address and model the user named (an empty address names none: a server is then looked
+    // for on the usual local ports); an address in the environment wins over them. Never blocks:
+    // the next check or request uses them.
+    virtual void setNamedLocation(std::string address, std::string modelName) = 0;
+    // Where the model is asked, as the last check found it; none when nothing is named and no server
+    // was found.
+    virtual std::optional<Location> location() const = 0;
 
     // Checks whether the model can be used now; absent when it can. Never throws; waits a few seconds
     // at most, less when `stop` is requested.

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "Platform/LanguageModel.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace vesperline {
 
-// Whether the language model can be used, with the reason to show when it cannot.
+// Whether the language model can be used, with the reason to show when it cannot, and where it is.
 struct AIAvailability {
     // The reason the model cannot be used; absent when it can.
     std::optional<QString> unavailableMessage;
+    // Where the model is asked, when that is known.
+    std::optional<platform::LanguageModel::Location> location;
 
     static AIAvailability available() { return {}; }
-    static AIAvailability unavailable(QString message) { return {std::move(message)}; }
+    static AIAvailability unavailable(QString message) { return {std::move(message), std::nullopt}; }
 
     bool isAvailable() const { return !unavailableMessage; }
     bool operator==(const AIAvailability&) const = default;

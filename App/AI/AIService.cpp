@@ -42,22 +42,43 @@ std::optional<AIService::Unavailability> AIService::lastUnavailability() const {
 }
 
 void AIService::refreshAvailability() {
+    checksStarted_ = true;
     if (checking_.exchange(true)) {
         return;
     }
     availabilityQueue_.async([this] {
-        const std::optional<Unavailability> checked = model_.checkAvailability(stop_.get_token());
-        bool changed = false;
-        {
-            std::lock_guard lock(availabilityLock_);
-            changed = checked != unavailability_;
-            unavailability_ = checked;
-        }
+        check();
         checking_ = false;
-        if (changed) {
-            MainThread::post(this, [this] { emit availabilityChanged(); });
-        }
     });
+}
+
+void AIService::setNamedLocation(const QString& address, const QString& modelName) {
+    model_.setNamedLocation(address.toStdString(), modelName.toStdString());
+    // Before the first check the first check uses it. After, it is checked even while another check
+    // runs: that one may have begun with the old location.
+    if (checksStarted_) {
+        availabilityQueue_.async([this] { check(); });
+    }
+}
+
+void AIService::check() {
+    const std::optional<Unavailability> checked = model_.checkAvailability(stop_.get_token());
+    const std::optional<Location> location = model_.location();
+    bool changed = false;
+    {
+        std::lock_guard lock(availabilityLock_);
+        changed = checked != unavailability_ || location != location_;
+        unavailability_ = checked;
+        location_ = location;
+    }
+    if (changed) {
+        MainThread::post(this, [this] { emit availabilityChanged(); });
+    }
+}
+
+std::optional<AIService::Location> AIService::location() const {
+    std::lock_guard lock(availabilityLock_);
+    return location_;
 }
 
 std::optional<QString> AIService::availabilityMessage() const {
@@ -68,7 +89,9 @@ std::optional<QString> AIService::availabilityMessage() const {
 QString AIService::message(Unavailability reason) {
     switch (reason) {
     case Unavailability::notConfigured:
-        return tr("Set up a local language model to use this.");
+        return tr("Set up a local language model to use this. None was found on this computer: start a "
+                  "local model server (llama.cpp's llama-server, Ollama or LM Studio), or enter its "
+                  "address in Settings → AI.");
     case Unavailability::notLocal:
         return tr("The language model must run on this computer.");
     case Unavailability::notRunning:

@@ -86,8 +86,16 @@ class AIService final : public QObject {
     // ended, it cannot. Never waits.
     std::optional<QString> availabilityMessage() const;
     // Starts a new check in the background, unless one is running; availabilityChanged() follows
-    // when its outcome differs from the last one. A model request that fails starts one too.
+    // when its outcome (or where the model is) differs from the last one. A model request that fails
+    // starts one too.
     void refreshAvailability();
+
+    using Location = platform::LanguageModel::Location;
+    // Where the model is, as last checked; none when nothing is named and no server was found.
+    std::optional<Location> location() const;
+    // Names the model's address and name as the user entered them (an empty address names none) and
+    // checks again, once checks have begun.
+    void setNamedLocation(const QString& address, const QString& modelName);
 
     // Answers a question about what the user saw, from at most eight moments that the search plan's
     // keywords (or else the question itself) find in `hub`, which must outlive the call. Fails with
@@ -112,6 +120,8 @@ class AIService final : public QObject {
     using Unavailability = platform::LanguageModel::Unavailability;
 
     std::optional<Unavailability> lastUnavailability() const;
+    // On the availability queue.
+    void check();
     static QString message(Unavailability reason);
 
     // One request to the model; a failure also starts an availability check.
@@ -151,7 +161,9 @@ class AIService final : public QObject {
     std::stop_source stop_;
     mutable std::mutex availabilityLock_;
     std::optional<Unavailability> unavailability_ = Unavailability::other;
+    std::optional<Location> location_;
     std::atomic<bool> checking_ = false;
+    std::atomic<bool> checksStarted_ = false;
     // Declared last: destroyed first, they finish their work while the rest still stands.
     SerialQueue availabilityQueue_;
     QThreadPool requests_;

@@ -65,6 +65,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesperline {
@@ -478,6 +479,7 @@ class AppModel final : public QObject {
     // Settings (AppModelSettings.cpp).
     void applyHotKey();
     void applyAssistantsSwitch();
+    void applyModelLocation();
 
     // Pause (AppModelPause.cpp).
     void pauseTimerFired();
@@ -542,6 +544,8 @@ class AppModel final : public QObject {
     UpdaterController updater_;
     std::unique_ptr<AppLock> appLock_;
     std::unique_ptr<AIService> ai_;
+    // The model's address and name as last handed to the AI service.
+    std::optional<std::pair<std::string, std::string>> lastModelLocation_;
     std::unique_ptr<HotKeyManager> hotKeys_;
     std::unique_ptr<FrameImageLoader> imageLoader_;
     std::unique_ptr<Recorder> recorder_;

@@ -20,11 +20,21 @@ void AppModel::applySettings() {
     tracker_->rules = config.projectRules;
     applyHotKey();
     applyAssistantsSwitch();
+    applyModelLocation();
     // A folder that refuses the tag is tried again the next time.
     BackupExclusion::apply(hub_->dataDirectory(), settings_->excludeFromBackup());
     allowBacklog();
     std::lock_guard lock(retentionInputs_->mutex);
     retentionInputs_->policy = settings_->retentionPolicy();
+}
+
+void AppModel::applyModelLocation() {
+    const std::pair named(settings_->modelAddress(), settings_->modelName());
+    if (lastModelLocation_ == named) {
+        return;
+    }
+    lastModelLocation_ = named;
+    ai_->setNamedLocation(QString::fromStdString(named.first), QString::fromStdString(named.second));
 }
 
 void AppModel::applyHotKey() {

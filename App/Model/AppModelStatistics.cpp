@@ -77,8 +77,7 @@ void AppModel::recordFind() {
 }
 
 AIAvailability AppModel::currentAIAvailability() const {
-    const std::optional<QString> message = ai_->availabilityMessage();
-    return message ? AIAvailability::unavailable(*message) : AIAvailability::available();
+    return AIAvailability{ai_->availabilityMessage(), ai_->location()};
 }
 
 void AppModel::refreshPermissions() {

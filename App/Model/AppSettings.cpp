@@ -33,12 +33,15 @@ std::int64_t readInteger(const QVariant& value, std::int64_t fallback) {
     }
 }
 
-// The stored text matched exactly against the raw values; anything but a text counts as "".
+// Anything but a text counts as "".
+std::string readString(const QVariant& value) {
+    return value.typeId() == QMetaType::QString ? value.toString().toStdString() : std::string();
+}
+
+// The stored text matched exactly against the raw values.
 template <typename Enum>
 Enum readEnum(const QVariant& value, std::optional<Enum> (*fromRaw)(std::string_view), Enum fallback) {
-    const std::string raw =
-        value.typeId() == QMetaType::QString ? value.toString().toStdString() : std::string();
-    return fromRaw(raw).value_or(fallback);
+    return fromRaw(readString(value)).value_or(fallback);
 }
 
 // A list counts only when every element is a text.
@@ -90,6 +93,10 @@ std::optional<ostrel::Time> readSeconds(const QVariant& value) {
 
 std::optional<QVariant> storedForm(bool on) {
     return QVariant(on);
+}
+
+std::optional<QVariant> storedForm(const std::string& text) {
+    return QVariant(QString::fromStdString(text));
 }
 
 std::optional<QVariant> storedForm(std::int64_t number) {
@@ -157,6 +164,8 @@ AppSettings::AppSettings(std::shared_ptr<platform::SettingsStore> defaults, QObj
     appLockEnabled_ = readBool(store.value("appLockEnabled"), false);
     mcpEnabled_ = readBool(store.value("mcpEnabled"), false);
     dailySummaryEnabled_ = readBool(store.value("dailySummaryEnabled"), true);
+    modelAddress_ = readString(store.value("modelAddress"));
+    modelName_ = readString(store.value("modelName"));
     projectRules_ = readJSON(store.value("projectRules"), std::vector<ostrel::ProjectRule>{});
     onboardingCompleted_ = readBool(store.value("onboardingCompleted"), false);
     pausedUntil_ = readSeconds(store.value("pausedUntil"));
@@ -261,6 +270,14 @@ void AppSettings::setMcpEnabled(bool on) {
 
 void AppSettings::setDailySummaryEnabled(bool on) {
     assign(dailySummaryEnabled_, on, &AppSettings::dailySummaryEnabledChanged, "dailySummaryEnabled");
+}
+
+void AppSettings::setModelAddress(std::string address) {
+    assign(modelAddress_, std::move(address), &AppSettings::modelAddressChanged, "modelAddress");
+}
+
+void AppSettings::setModelName(std::string name) {
+    assign(modelName_, std::move(name), &AppSettings::modelNameChanged, "modelName");
 }
 
 void AppSettings::setProjectRules(std::vector<ostrel::ProjectRule> rules) {

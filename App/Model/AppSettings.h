@@ -81,6 +81,12 @@ class AppSettings final : public QObject {
     void setMcpEnabled(bool on);
     bool dailySummaryEnabled() const { return dailySummaryEnabled_; }
     void setDailySummaryEnabled(bool on);
+    // The local language model's address and model as the user entered them; empty for none (a
+    // server is then looked for on this computer). Checked where they are used.
+    const std::string& modelAddress() const { return modelAddress_; }
+    void setModelAddress(std::string address);
+    const std::string& modelName() const { return modelName_; }
+    void setModelName(std::string name);
     const std::vector<ostrel::ProjectRule>& projectRules() const { return projectRules_; }
     void setProjectRules(std::vector<ostrel::ProjectRule> rules);
     bool onboardingCompleted() const { return onboardingCompleted_; }
@@ -120,6 +126,8 @@ class AppSettings final : public QObject {
     void appLockEnabledChanged();
     void mcpEnabledChanged();
     void dailySummaryEnabledChanged();
+    void modelAddressChanged();
+    void modelNameChanged();
     void projectRulesChanged();
     void onboardingCompletedChanged();
     void pausedUntilChanged();
@@ -148,6 +156,8 @@ class AppSettings final : public QObject {
     bool hotKeyEnabled_;
     bool appLockEnabled_;
     bool mcpEnabled_;
+    std::string modelAddress_;
+    std::string modelName_;
     bool dailySummaryEnabled_;
     std::vector<ostrel::ProjectRule> projectRules_;
     bool onboardingCompleted_;

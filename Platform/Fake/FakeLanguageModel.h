@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vesperline::platform {
@@ -38,6 +39,26 @@ class FakeLanguageModel final : public LanguageModel {
             }
             return replies[(*next)++];
         });
+    }
+
+    // Where the model is said to be.
+    void setLocation(std::optional<Location> location) {
+        std::lock_guard lock(mutex_);
+        location_ = std::move(location);
+    }
+    // Every address and model named so far, in order.
+    std::vector<std::pair<std::string, std::string>> namedLocations() const {
+        std::lock_guard lock(mutex_);
+        return named_;
+    }
+
+    void setNamedLocation(std::string address, std::string modelName) override {
+        std::lock_guard lock(mutex_);
+        named_.emplace_back(std::move(address), std::move(modelName));
+    }
+    std::optional<Location> location() const override {
+        std::lock_guard lock(mutex_);
+        return location_;
     }
 
     std::vector<Request> requests() const {
@@ -81,6 +102,8 @@ class FakeLanguageModel final : public LanguageModel {
     Reply reply_;
     std::vector<Request> requests_;
     int checks_ = 0;
+    std::optional<Location> location_;
+    std::vector<std::pair<std::string, std::string>> named_;
 };
 
 } // namespace vesperline::platform

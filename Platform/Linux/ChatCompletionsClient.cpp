@@ -1,11 +1,10 @@
 #include "Platform/Linux/ChatCompletionsClient.h"
 
 #include "Platform/LanguageModelError.h"
+#include "Platform/ModelAddress.h"
 #include "Support/Graphemes.h"
 
-#include <QHostAddress>
 #include <QString>
-#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -36,40 +35,6 @@ std::string cutForMessage(std::string_view text) {
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-// The canonical base address for `address`, or why it cannot be used. A host given as an IP address
-// is written back in its canonical form, so the transfer library reads the same host as this check.
-std::optional<LanguageModel::Unavailability> parseAddress(const std::string& address, std::string& base) {
-    const QString text = QString::fromStdString(address).trimmed();
-    if (text.isEmpty()) {
-        return LanguageModel::Unavailability::notConfigured;
-    }
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()) {
-        return LanguageModel::Unavailability::notConfigured;
-    }
-    QString host = url.host();
-    QHostAddress ip;
-    if (ip.setAddress(host)) {
-        if (!ip.isLoopback()) {
-            return LanguageModel::Unavailability::notLocal;
-        }
-        host = ip.protocol() == QAbstractSocket::IPv6Protocol ? '[' + ip.toString() + ']' : ip.toString();
-    } else if (host != QLatin1String("localhost")) {
-        // The transfer library answers "localhost" itself with a loopback address, without asking
-        // any name service; every other name could resolve anywhere.
-        return LanguageModel::Unavailability::notLocal;
-    }
-    QString path = url.path();
-    while (path.endsWith('/')) {
-        path.chop(1);
-    }
-    if (path.endsWith(QLatin1String("/v1"))) {
-        path.chop(3);
-    }
-    base = QStringLiteral("http://%1:%2%3").arg(host).arg(url.port(80)).arg(path).toStdString();
-    return std::nullopt;
 }
 
 void ensureTransferLibrary() {
@@ -141,14 +106,43 @@ ChatCompletionsClient::Settings ChatCompletionsClient::settingsFromEnvironment()
     return settings;
 }
 
-ChatCompletionsClient::ChatCompletionsClient(Settings settings) : settings_(std::move(settings)) {
-    addressProblem_ = parseAddress(settings_.address, baseURL_);
+ChatCompletionsClient::ChatCompletionsClient(Settings settings) : settings_(std::move(settings)) {}
+
+void ChatCompletionsClient::setNamedLocation(std::string address, std::string modelName) {
+    std::lock_guard lock(mutex_);
+    namedAddress_ = QString::fromStdString(address).trimmed().toStdString();
+    namedModel_ = QString::fromStdString(modelName).trimmed().toStdString();
 }
 
-ChatCompletionsClient::Exchange ChatCompletionsClient::exchange(const std::string& path,
-                                                                const std::string* body,
-                                                                std::chrono::milliseconds timeout,
-                                                                const std::stop_token& stop) const {
+std::optional<LanguageModel::Location> ChatCompletionsClient::location() const {
+    const Target target = named();
+    std::lock_guard lock(mutex_);
+    if (!target.source) {
+        return found_;
+    }
+    // A named server is shown as named until a check reached it.
+    const auto* base = std::get_if<std::string>(&target.base);
+    if (base && found_ && found_->source == *target.source && found_->address == *base) {
+        return found_;
+    }
+    return Location{target.address, target.modelName, *target.source};
+}
+
+ChatCompletionsClient::Target ChatCompletionsClient::named() const {
+    if (const std::string address = QString::fromStdString(settings_.address).trimmed().toStdString();
+        !address.empty()) {
+        return {address, ModelAddress::parse(address), settings_.modelName, Location::Source::environment};
+    }
+    std::lock_guard lock(mutex_);
+    if (!namedAddress_.empty()) {
+        return {namedAddress_, ModelAddress::parse(namedAddress_), namedModel_, Location::Source::settings};
+    }
+    return {{}, Unavailability::notConfigured, {}, std::nullopt};
+}
+
+ChatCompletionsClient::Exchange
+ChatCompletionsClient::exchange(const std::string& baseURL, const std::string& path, const std::string* body,
+                                std::chrono::milliseconds timeout, const std::stop_token& stop) const {
     ensureTransferLibrary();
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) {
@@ -163,7 +157,7 @@ ChatCompletionsClient::Exchange ChatCompletionsClient::exchange(const std::strin
 
     Exchange result;
     char error[CURL_ERROR_SIZE] = {};
-    const std::string url = baseURL_ + path;
+    const std::string url = baseURL + path;
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
@@ -192,13 +186,14 @@ ChatCompletionsClient::Exchange ChatCompletionsClient::exchange(const std::strin
     return result;
 }
 
-std::optional<LanguageModel::Unavailability> ChatCompletionsClient::checkAvailability(std::stop_token stop) {
-    if (addressProblem_) {
-        return addressProblem_;
-    }
+ChatCompletionsClient::Outcome ChatCompletionsClient::checkServer(const std::string& base,
+                                                                  const std::string& modelName,
+                                                                  Location::Source source,
+                                                                  std::chrono::milliseconds timeout,
+                                                                  const std::stop_token& stop) const {
     Exchange reply;
     try {
-        reply = exchange("/v1/models", nullptr, settings_.availabilityTimeout, stop);
+        reply = exchange(base, "/v1/models", nullptr, timeout, stop);
     } catch (const LanguageModelError&) {
         return Unavailability::other;
     }
@@ -221,33 +216,72 @@ std::optional<LanguageModel::Unavailability> ChatCompletionsClient::checkAvailab
     if (models->empty()) {
         return Unavailability::noModel;
     }
-    if (!settings_.modelName.empty()) {
-        return std::find(models->begin(), models->end(), settings_.modelName) == models->end()
-                   ? std::optional(Unavailability::noModel)
-                   : std::nullopt;
+    if (!modelName.empty() && std::find(models->begin(), models->end(), modelName) == models->end()) {
+        return Unavailability::noModel;
     }
-    std::lock_guard lock(mutex_);
-    listedModel_ = models->front();
-    return std::nullopt;
+    return Location{base, modelName.empty() ? models->front() : modelName, source};
 }
 
-std::string ChatCompletionsClient::modelToAsk() const {
-    if (!settings_.modelName.empty()) {
-        return settings_.modelName;
+ChatCompletionsClient::Outcome ChatCompletionsClient::discover(const std::stop_token& stop) const {
+    bool loading = false;
+    for (const std::uint16_t port : settings_.discoveryPorts) {
+        if (stop.stop_requested()) {
+            break;
+        }
+        const Outcome outcome = checkServer("http://127.0.0.1:" + std::to_string(port), {},
+                                            Location::Source::found, settings_.discoveryTimeout, stop);
+        if (std::holds_alternative<Location>(outcome)) {
+            return outcome;
+        }
+        loading = loading || std::get<Unavailability>(outcome) == Unavailability::loading;
+    }
+    return loading ? Unavailability::loading : Unavailability::notConfigured;
+}
+
+std::optional<LanguageModel::Unavailability> ChatCompletionsClient::checkAvailability(std::stop_token stop) {
+    const Target target = named();
+    Outcome outcome = Unavailability::notConfigured;
+    if (!target.source) {
+        outcome = discover(stop);
+    } else if (const auto* problem = std::get_if<Unavailability>(&target.base)) {
+        outcome = *problem;
+    } else {
+        outcome = checkServer(std::get<std::string>(target.base), target.modelName, *target.source,
+                              settings_.availabilityTimeout, stop);
     }
     std::lock_guard lock(mutex_);
-    return listedModel_;
+    if (const auto* location = std::get_if<Location>(&outcome)) {
+        found_ = *location;
+        return std::nullopt;
+    }
+    found_.reset();
+    return std::get<Unavailability>(outcome);
 }
 
 std::string ChatCompletionsClient::respond(const Request& request, std::stop_token stop) {
-    if (addressProblem_) {
-        throw LanguageModelError(*addressProblem_ == Unavailability::notLocal
-                                     ? "The language model's address is not on this computer."
-                                     : "No language model is set up.");
+    const Target target = named();
+    std::string base;
+    std::string model = target.modelName;
+    if (const auto* problem = std::get_if<Unavailability>(&target.base)) {
+        std::lock_guard lock(mutex_);
+        if (target.source || !found_) {
+            throw LanguageModelError(*problem == Unavailability::notLocal
+                                         ? "The language model's address is not on this computer."
+                                         : "No language model is set up.");
+        }
+        base = found_->address; // nothing named: the server found
+    } else {
+        base = std::get<std::string>(target.base);
+    }
+    if (model.empty()) {
+        std::lock_guard lock(mutex_);
+        if (found_ && found_->address == base) {
+            model = found_->modelName;
+        }
     }
     std::string instructions = request.instructions;
     nlohmann::ordered_json body;
-    if (const std::string model = modelToAsk(); !model.empty()) {
+    if (!model.empty()) {
         body["model"] = model;
     }
     if (request.maxTokens) {
@@ -266,7 +300,7 @@ std::string ChatCompletionsClient::respond(const Request& request, std::stop_tok
     // Text that is not valid UTF-8 is sent with replacement characters rather than refused.
     const std::string payload = body.dump(-1, ' ', false, Json::error_handler_t::replace);
 
-    const Exchange reply = exchange("/v1/chat/completions", &payload, settings_.responseTimeout, stop);
+    const Exchange reply = exchange(base, "/v1/chat/completions", &payload, settings_.responseTimeout, stop);
     if (stop.stop_requested()) {
         throw LanguageModelError("The request to the language model was cancelled.");
     }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
@@ -96,7 +98,15 @@ TEST(BackendModuleTest, AModuleThatCannotBeLoadedFailsEveryCallTheWayItsInterfac
 }
 
 TEST(BackendModuleTest, TheFirstCallLoadsTheModuleOnceAndReachesTheRealBackEnds) {
-    ::unsetenv("VESPERLINE_MODEL_URL");
+    // The module's model asks at the address the environment names: here, a loopback port where
+    // nothing listens (it would otherwise look at the usual ports of this machine).
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    ::setenv("VESPERLINE_MODEL_URL", ("http://127.0.0.1:" + std::to_string(closedPort)).c_str(), 1);
     std::atomic<int> failures = 0;
     BackendModule module(VESPERLINE_BACKEND_MODULE,
                          {.recognitionMessages = {}, .loadFailed = [&](const std::string&) { ++failures; }});
@@ -124,7 +134,8 @@ TEST(BackendModuleTest, TheFirstCallLoadsTheModuleOnceAndReachesTheRealBackEnds)
     } catch (const MediaError& error) {
         EXPECT_EQ(error.kind(), MediaError::Kind::unreadable) << error.what();
     }
-    EXPECT_EQ(languageModel.checkAvailability({}), LanguageModel::Unavailability::notConfigured);
+    EXPECT_EQ(languageModel.checkAvailability({}), LanguageModel::Unavailability::notRunning);
+    ::unsetenv("VESPERLINE_MODEL_URL");
 }
 
 TEST(BackendModuleTest, AnInstalledProgramFindsItsModuleInItsOwnLibraryFolderAndABuiltOneBesideIt) {

@@ -28,6 +28,8 @@ ChatCompletionsClient::Settings settings(std::string address, std::string modelN
     settings.modelName = std::move(modelName);
     settings.availabilityTimeout = 500ms;
     settings.responseTimeout = 1s;
+    // Never the usual ports of this machine: the tests name the ports their own servers listen on.
+    settings.discoveryPorts = {};
     return settings;
 }
 
@@ -237,6 +239,83 @@ TEST(ChatCompletionsClient, AStopEndsARequestThatIsStillWaiting) {
     }
     stop.request_stop();
     EXPECT_THROW(request.get(), LanguageModelError);
+}
+
+TEST(ChatCompletionsClient, WithNothingNamedTheFirstUsualPortWithAModelIsUsed) {
+    using Source = LanguageModel::Location::Source;
+    const QByteArray oneModel = R"({"data":[{"id":"found-model"}]})";
+    FakeModelServer notAModelServer([](const FakeModelServer::Request&) {
+        return FakeModelServer::Response{404, "<html>Not found</html>", false, "text/html"};
+    });
+    FakeModelServer stillLoading([](const FakeModelServer::Request&) {
+        return FakeModelServer::Response{503, R"({"error":{"message":"Loading model"}})"};
+    });
+    FakeModelServer model([&](const FakeModelServer::Request& request) {
+        return request.path == "/v1/models"
+                   ? FakeModelServer::Response{200, oneModel}
+                   : FakeModelServer::Response{200, FakeModelServer::completion("Found.")};
+    });
+    FakeModelServer later([](const FakeModelServer::Request&) {
+        return FakeModelServer::Response{200, twoModels};
+    });
+    const auto port = [](const FakeModelServer& server) { return server.port(); };
+
+    ChatCompletionsClient::Settings looking = settings("");
+    looking.discoveryPorts = {closedPort(), port(notAModelServer), port(stillLoading), port(model),
+                              port(later)};
+    ChatCompletionsClient client(looking);
+    EXPECT_EQ(client.location(), std::nullopt) << "not looked for yet";
+    EXPECT_THROW(client.respond(plainRequest(), {}), LanguageModelError) << "nothing found yet";
+    EXPECT_EQ(client.checkAvailability({}), std::nullopt);
+    const std::string address = "http://127.0.0.1:" + std::to_string(port(model));
+    EXPECT_EQ(client.location(), (LanguageModel::Location{address, "found-model", Source::found}));
+    EXPECT_EQ(client.respond(plainRequest(), {}), "Found.");
+    EXPECT_TRUE(model.requests().back().body.contains(R"("model":"found-model")"));
+    EXPECT_EQ(later.connections(), 0) << "the first one found is used";
+
+    // Named by the user: only that server is asked, and shown as named until a check reaches it.
+    FakeModelServer named(serving({200, FakeModelServer::completion("Named.")}));
+    client.setNamedLocation(" " + named.url() + "/v1 ", "second-model");
+    EXPECT_EQ(client.location(),
+              (LanguageModel::Location{named.url() + "/v1", "second-model", Source::settings}));
+    const std::size_t askedBefore = model.requests().size();
+    EXPECT_EQ(client.checkAvailability({}), std::nullopt);
+    EXPECT_EQ(client.location(), (LanguageModel::Location{named.url(), "second-model", Source::settings}));
+    EXPECT_EQ(client.respond(plainRequest(), {}), "Named.");
+    EXPECT_EQ(model.requests().size(), askedBefore) << "no looking around while one is named";
+
+    // A named address off this computer is refused, and nothing is looked for instead.
+    client.setNamedLocation("http://localhost.:8080", "");
+    EXPECT_EQ(client.checkAvailability({}), Unavailability::notLocal);
+    EXPECT_EQ(client.location(), (LanguageModel::Location{"http://localhost.:8080", "", Source::settings}));
+    EXPECT_THROW(client.respond(plainRequest(), {}), LanguageModelError);
+    EXPECT_EQ(model.requests().size(), askedBefore);
+
+    // Named no more: looked for again; with nothing there, none, and the loading one says so.
+    client.setNamedLocation("", "");
+    looking.discoveryPorts = {closedPort(), port(notAModelServer)};
+    ChatCompletionsClient nothingThere(looking);
+    EXPECT_EQ(nothingThere.checkAvailability({}), Unavailability::notConfigured);
+    EXPECT_EQ(nothingThere.location(), std::nullopt);
+    looking.discoveryPorts = {port(stillLoading)};
+    EXPECT_EQ(ChatCompletionsClient(looking).checkAvailability({}), Unavailability::loading);
+    EXPECT_EQ(client.checkAvailability({}), std::nullopt);
+    EXPECT_EQ(client.location()->source, Source::found);
+}
+
+TEST(ChatCompletionsClient, AnAddressInTheEnvironmentWinsOverTheNamedOne) {
+    using Source = LanguageModel::Location::Source;
+    FakeModelServer environment(serving({200, FakeModelServer::completion("From the environment.")}));
+    FakeModelServer named(serving({200, FakeModelServer::completion("Named.")}));
+    ChatCompletionsClient::Settings fromEnvironment = settings(environment.url(), "second-model");
+    fromEnvironment.discoveryPorts = {named.port()};
+    ChatCompletionsClient client(fromEnvironment);
+    client.setNamedLocation(named.url(), "first-model");
+    EXPECT_EQ(client.checkAvailability({}), std::nullopt);
+    EXPECT_EQ(client.location(),
+              (LanguageModel::Location{environment.url(), "second-model", Source::environment}));
+    EXPECT_EQ(client.respond(plainRequest(), {}), "From the environment.");
+    EXPECT_EQ(named.connections(), 0);
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "Platform/LanguageModel.h"
+
 #include <QWidget>
 
 #include <optional>
+
+class QLabel;
+class QLineEdit;
 
 namespace vesperline {
 
@@ -11,15 +16,21 @@ class SettingsContext;
 class SymbolText;
 class ToggleSwitch;
 
-// The AI pane: whether the local model can be used, the journal's daily summary, and whether
-// assistants on this computer may read the memory through the assistants' server; while they may,
-// the two pieces of configuration that register the server with a client, each with a copy button.
-// Showing the pane asks the model once to look at the permissions and the local model again.
+// The AI pane: whether the local model can be used, which server and model it is and who named
+// them, the address and model the user names (checked as the environment's address is: only this
+// computer; an address the environment names wins and the fields then give way), the journal's daily
+// summary, and whether assistants on this computer may read the memory through the assistants'
+// server; while they may, the two pieces of configuration that register the server with a client,
+// each with a copy button. Showing the pane asks the model once to look at the permissions and the
+// local model again.
 class AIPane final : public QWidget {
     Q_OBJECT
 
   public:
     explicit AIPane(SettingsContext& context, QWidget* parent = nullptr);
+
+    // The line that says where the model is asked; empty when that is not known.
+    static QString locationText(const std::optional<platform::LanguageModel::Location>& location);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -28,9 +39,22 @@ class AIPane final : public QWidget {
     // Shows the settings and the model's availability; writes nothing.
     void follow();
     void copy(const QString& text);
+    // The fields show what is stored.
+    void followModelFields();
+    // Stores the address typed, when it is one of this computer; else says why and stores nothing.
+    void enterAddress();
+
+    // Whether the environment names the address, so the fields give way.
+    bool environmentNamesModel() const;
 
     SettingsContext& context_;
     SymbolText* availability_;
+    QLabel* location_;
+    QWidget* locationRow_;
+    QLineEdit* address_;
+    QLineEdit* modelName_;
+    QLabel* addressError_;
+    QWidget* addressErrorRow_;
     ToggleSwitch* dailySummary_;
     ToggleSwitch* assistants_;
     ConfigurationBlock* command_;

@@ -100,6 +100,38 @@ class AIServiceTest : public testing::Test {
     std::unique_ptr<AIService> service_;
 };
 
+TEST_F(AIServiceTest, ANamedLocationReachesTheModelAndIsCheckedOnceChecksHaveBegun) {
+    using Location = LanguageModel::Location;
+    model_.setUnavailability(Unavailability::notConfigured);
+    AIService waiting(model_, clock_, format_, AIService::FirstCheck::onRefresh);
+    waiting.setNamedLocation("http://127.0.0.1:8080", "small-model");
+    EXPECT_EQ(model_.namedLocations(),
+              (std::vector<std::pair<std::string, std::string>>{{"http://127.0.0.1:8080", "small-model"}}));
+    QSignalSpy firstCheck(&waiting, &AIService::availabilityChanged);
+    waiting.refreshAvailability();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstCheck.count() == 1; }, patience));
+    EXPECT_EQ(model_.checks(), 1) << "naming it checked nothing before the first check";
+
+    AIService& ai = service(Unavailability::notConfigured);
+    EXPECT_EQ(ai.location(), std::nullopt);
+    QSignalSpy changes(&ai, &AIService::availabilityChanged);
+    const Location named{"http://127.0.0.1:11434", "llama", Location::Source::settings};
+    model_.setLocation(named);
+    model_.setUnavailability(std::nullopt);
+    const int checksBefore = model_.checks();
+    ai.setNamedLocation("http://127.0.0.1:11434", "llama");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() == 1; }, patience));
+    EXPECT_EQ(model_.checks(), checksBefore + 1);
+    EXPECT_EQ(ai.location(), named);
+    EXPECT_EQ(ai.availabilityMessage(), std::nullopt);
+
+    // Where it is counts as a change of its own.
+    model_.setLocation(Location{"http://127.0.0.1:1234", "llama", Location::Source::found});
+    ai.refreshAvailability();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() == 2; }, patience));
+    EXPECT_EQ(ai.location()->source, Location::Source::found);
+}
+
 TEST_F(AIServiceTest, AvailabilityFollowsTheChecksWithoutWaitingForThem) {
     AIService& ai = service(Unavailability::notConfigured);
     QSignalSpy changes(&ai, &AIService::availabilityChanged);
@@ -113,7 +145,9 @@ TEST_F(AIServiceTest, AvailabilityFollowsTheChecksWithoutWaitingForThem) {
         {std::nullopt, std::nullopt},
         {Unavailability::noModel, "The local language model server has no model loaded."},
         {Unavailability::other, "The local language model is not available right now."},
-        {Unavailability::notConfigured, "Set up a local language model to use this."},
+        {Unavailability::notConfigured,
+         "Set up a local language model to use this. None was found on this computer: start a local model "
+         "server (llama.cpp's llama-server, Ollama or LM Studio), or enter its address in Settings → AI."},
     };
     for (const auto& c : cases) {
         // The check is held until the test lets it end: meanwhile the last outcome still reads at once,

@@ -97,6 +97,22 @@ TEST_F(AppModelSettingsTest, TheAssistantsSwitchIsWrittenWhenItChangesInOrder) {
     EXPECT_EQ(meta("mcp_enabled"), "stale") << "written once per run, not per application";
 }
 
+TEST_F(AppModelSettingsTest, TheModelsAddressAndNameReachTheLanguageModelWhenTheyChangeAndShowWhereItIs) {
+    using Location = platform::LanguageModel::Location;
+    defaults->values.insert("modelAddress", QStringLiteral("http://127.0.0.1:8080"));
+    const Location found{"http://127.0.0.1:8080", "small", Location::Source::settings};
+    languageModel.setLocation(found);
+    launch();
+    using Named = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(languageModel.namedLocations(), (Named{{"http://127.0.0.1:8080", ""}}));
+    model->settings().setCaptureAllDisplays(true);
+    EXPECT_EQ(languageModel.namedLocations().size(), 1u) << "handed over only when it changes";
+    model->settings().setModelName("small");
+    EXPECT_EQ(languageModel.namedLocations().back(),
+              (std::pair<std::string, std::string>{"http://127.0.0.1:8080", "small"}));
+    EXPECT_TRUE(eventually([&] { return model->aiAvailability().location == found; }));
+}
+
 TEST_F(AppModelSettingsTest, AFailedWriteOfTheAssistantsSwitchIsTriedAgainOnTheNextApplication) {
     launch();
     model->settings().setMcpEnabled(true);

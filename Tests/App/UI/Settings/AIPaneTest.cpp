@@ -13,6 +13,8 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextEdit>
@@ -185,6 +187,79 @@ TEST_F(AIPaneTest, TheAvailabilityIsAskedForOnceAndShownWithTheReason) {
     EXPECT_EQ(permissionRefreshes, 1) << "once per pane";
 }
 
+TEST(AIPaneTexts, WhereTheModelIsAskedAndWhoNamedIt) {
+    using Location = platform::LanguageModel::Location;
+    const struct {
+        std::optional<Location> location;
+        const char* text;
+    } cases[] = {
+        {std::nullopt, ""},
+        {Location{"http://127.0.0.1:11434", "llama3.2", Location::Source::found},
+         "The model llama3.2 at http://127.0.0.1:11434, found on this computer."},
+        {Location{"http://localhost:8080", "", Location::Source::settings},
+         "The first model the server offers at http://localhost:8080, as named below."},
+        {Location{"http://127.0.0.1:1234", "qwen", Location::Source::environment},
+         "The model qwen at http://127.0.0.1:1234, as VESPERLINE_MODEL_URL names it: it is used instead of "
+         "the address below."},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(AIPane::locationText(each.location), QString::fromUtf8(each.text));
+    }
+}
+
+TEST_F(AIPaneTest, AnAddressOfThisComputerIsStoredAndAnyOtherIsRefusedKeepingTheStoredOne) {
+    store->values["modelAddress"] = QStringLiteral("http://127.0.0.1:8080");
+    auto pane = makePane();
+    auto* address = child<QLineEdit>(*pane, "modelAddress");
+    auto* error = child<QLabel>(*pane, "modelAddressError");
+    EXPECT_EQ(address->text(), "http://127.0.0.1:8080");
+    EXPECT_FALSE(error->isVisible());
+
+    const struct {
+        const char* typed;
+        const char* error; // empty: stored as typed
+        const char* stored;
+    } cases[] = {
+        {"http://model-box:8080", "Only a server on this computer can be used", "http://127.0.0.1:8080"},
+        {"localhost:11434", "That is not a server address", "http://127.0.0.1:8080"},
+        {"https://127.0.0.1:8080", "That is not a server address", "http://127.0.0.1:8080"},
+        {" http://localhost:11434/v1 ", "", "http://localhost:11434/v1"},
+        {"", "", ""},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.typed);
+        address->setText(QString::fromUtf8(each.typed));
+        emit address->editingFinished();
+        EXPECT_EQ(error->isVisible(), *each.error != '\0');
+        EXPECT_TRUE(error->text().startsWith(QString::fromUtf8(each.error)));
+        EXPECT_EQ(settings().modelAddress(), each.stored);
+    }
+    EXPECT_EQ(store->writes.value("modelAddress"), 2) << "only the good ones are stored";
+
+    auto* name = child<QLineEdit>(*pane, "modelName");
+    name->setText(" llama3.2 ");
+    emit name->editingFinished();
+    EXPECT_EQ(settings().modelName(), "llama3.2");
+}
+
+TEST_F(AIPaneTest, TheModelInUseIsNamedAndAnAddressInTheEnvironmentTakesTheFieldsPlace) {
+    using Location = platform::LanguageModel::Location;
+    auto pane = makePane();
+    EXPECT_FALSE(child(*pane, "modelLocation")->isVisible()) << "nothing known yet";
+    context().setAIAvailability(
+        {std::nullopt, Location{"http://127.0.0.1:11434", "llama3.2", Location::Source::found}});
+    EXPECT_TRUE(child(*pane, "modelLocation")->isVisible());
+    EXPECT_EQ(child<QLabel>(*pane, "modelLocation")->text(),
+              "The model llama3.2 at http://127.0.0.1:11434, found on this computer.");
+    EXPECT_TRUE(child(*pane, "modelAddress")->isEnabled());
+
+    context().setAIAvailability(
+        {std::nullopt, Location{"http://127.0.0.1:1234", "qwen", Location::Source::environment}});
+    EXPECT_FALSE(child(*pane, "modelAddress")->isEnabled());
+    EXPECT_FALSE(child(*pane, "modelName")->isEnabled());
+    EXPECT_EQ(store->totalWrites(), 0) << "showing writes nothing";
+}
+
 TEST_F(AIPaneTest, Pictures) {
     mcpServer = "/home/someone/Applications/Vesperline/lib/vesperline/vesperline-mcp";
     store->values["mcpEnabled"] = true;
@@ -195,6 +270,25 @@ TEST_F(AIPaneTest, Pictures) {
     EXPECT_TRUE(testsupport::savePictures("settings-ai", [&] {
         auto window = std::make_unique<SettingsWindow>(context(), selection);
         child<QPushButton>(*child(*window, "clientConfiguration"), "copy")->click();
+        return window;
+    }));
+}
+
+TEST_F(AIPaneTest, PicturesWithAModelNamed) {
+    using Location = platform::LanguageModel::Location;
+    store->values["modelAddress"] = QStringLiteral("http://127.0.0.1:11434");
+    store->values["modelName"] = QStringLiteral("llama3.2");
+    context().setAIAvailability(
+        {std::nullopt, Location{"http://127.0.0.1:11434", "llama3.2", Location::Source::settings}});
+    SettingsSelection selection;
+    selection.setTab(SettingsTab::ai);
+    EXPECT_TRUE(testsupport::savePictures(
+        "settings-ai-model-named", [&] { return std::make_unique<SettingsWindow>(context(), selection); }));
+    EXPECT_TRUE(testsupport::savePictures("settings-ai-model-refused", [&] {
+        auto window = std::make_unique<SettingsWindow>(context(), selection);
+        auto* address = child<QLineEdit>(*window, "modelAddress");
+        address->setText("http://model-box:11434");
+        emit address->editingFinished();
         return window;
     }));
 }
