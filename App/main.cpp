@@ -9,6 +9,7 @@
 #include "Platform/Linux/DesktopFileApplications.h"
 #include "Platform/Linux/FileSettingsStore.h"
 #include "Platform/Linux/FreedesktopFileViewer.h"
+#include "Platform/Linux/FreedesktopSystemTray.h"
 #include "Platform/Linux/LazyLanguageModel.h"
 #include "Platform/Linux/LazyTextRecognizer.h"
 #include "Platform/Linux/LazyVideoFiles.h"
@@ -41,7 +42,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QSystemTrayIcon>
 
 #include <cstdio>
 #include <memory>
@@ -97,6 +97,7 @@ struct LinuxPlatform {
     platform::X11WindowOcclusion occlusion;
     platform::X11WindowPixels pixels;
     platform::FreedesktopFileViewer fileViewer;
+    platform::FreedesktopSystemTray tray;
     // The autostart entry starts this very program, marked as a login start.
     platform::XdgAutostartLoginItem loginItem{platform::XdgAutostartLoginItem::standardFolders(),
                                               QString::fromLatin1(appID),
@@ -133,11 +134,15 @@ struct LinuxPlatform {
             model, MenuBarView::contentFactory(model, MenuBarView::Services{actions, applications}));
     }
 
-    std::unique_ptr<AppWindows> makeWindows(AppModel& model, bool trayAvailable) {
+    std::unique_ptr<AppWindows> makeWindows(AppModel& model) {
+        // The tour points to the tray or to the main window as the desktop is when it opens.
+        auto onboarding = [this, &model](std::function<void()> finish) {
+            return OnboardingWindow::factory(model, {capture, accessibility, applications, tray.available()})(
+                std::move(finish));
+        };
         return std::make_unique<WindowManager>(
             model, WindowManager::Services{applications, activation, fileViewer, loginItem, occlusion, pixels,
-                                           OnboardingWindow::factory(model, {capture, accessibility,
-                                                                             applications, trayAvailable})});
+                                           std::move(onboarding)});
     }
 };
 
@@ -182,7 +187,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vesperline"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vesperline/org.vesperline.Vesperline.svg")));
     // Closing the last window does not end the app by itself: it lives on in the tray, and without a
-    // tray the delegate quits when the main window is closed.
+    // tray at that moment the delegate quits when the main window is closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
     const std::filesystem::path dataDirectory = ostrel::OstrelPaths::rootDirectory();
@@ -217,7 +222,6 @@ int main(int argc, char** argv) {
     {
         LinuxPlatform platformLayer;
         DatabaseAlertBox alert;
-        const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
         AppDelegate delegate(AppDelegate::Environment{
             .dataDirectory = dataDirectory,
             .defaults =
@@ -225,11 +229,10 @@ int main(int argc, char** argv) {
             .services = platformLayer.services(),
             .alert = alert,
             .launchedAsLoginItem = AppInfo::launchedAsLoginItem(),
-            .makeWindows = [&platformLayer, trayAvailable](
-                               AppModel& model) { return platformLayer.makeWindows(model, trayAvailable); },
+            .makeWindows = [&platformLayer](AppModel& model) { return platformLayer.makeWindows(model); },
             .makeStatusItem =
                 [&platformLayer](AppModel& model) { return platformLayer.makeStatusItem(model); },
-            .trayAvailable = trayAvailable,
+            .tray = platformLayer.tray,
         });
         QObject::connect(&instance, &SingleInstance::showRequested, &delegate,
                          [&delegate] { delegate.applicationShouldHandleReopen(); });

@@ -23,6 +23,7 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
 }
 
 AppDelegate::~AppDelegate() {
+    environment_.tray.onChange = nullptr;
     // The windows and the status item use the model; they go first.
     statusItem_.reset();
     windowManager_.reset();
@@ -52,24 +53,35 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     model_->setWindows(windowManager_.get());
     const bool opensMain = windowManager_ && model_->settings().onboardingCompleted() &&
-                           (!environment_.launchedAsLoginItem || !environment_.trayAvailable);
+                           (!environment_.launchedAsLoginItem || !environment_.tray.available());
+    model_->setTrayShown(environment_.tray.available());
+    environment_.tray.onChange = [this](bool available) {
+        model_->setTrayShown(available);
+        followTray();
+        if (!available) {
+            trayWentAway();
+        }
+    };
     if (!opensMain) {
-        makeStatusItem();
+        showStatusItem();
     }
     model_->start(opensMain ? AppModel::BackgroundWork::whenAsked : AppModel::BackgroundWork::now);
 
     if (!windowManager_) {
         return true;
     }
-    if (!environment_.trayAvailable) {
-        connect(&model_->settings(), &AppSettings::onboardingCompletedChanged, this, [this] {
-            if (model_->settings().onboardingCompleted()) {
-                openMainSoon();
-            }
-        });
-        // Nothing else on screen would tell that it records on: closing the way in ends the app.
-        windowManager_->onMainWindowClosed = [this] { quit(); };
-    }
+    connect(&model_->settings(), &AppSettings::onboardingCompletedChanged, this, [this] {
+        if (model_->settings().onboardingCompleted() && !environment_.tray.available()) {
+            openMainSoon();
+        }
+    });
+    windowManager_->onMainWindowClosed = [this] {
+        // Without a tray nothing else on screen would tell that it records on: closing the way in
+        // ends the app.
+        if (!environment_.tray.available()) {
+            quit();
+        }
+    };
     if (!model_->settings().onboardingCompleted()) {
         windowManager_->showOnboarding(false);
     } else if (opensMain) {
@@ -79,17 +91,36 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
-void AppDelegate::makeStatusItem() {
-    if (environment_.makeStatusItem && !statusItem_) {
+void AppDelegate::showStatusItem() {
+    statusItemDue_ = true;
+    followTray();
+}
+
+void AppDelegate::followTray() {
+    if (!statusItemDue_ || !environment_.makeStatusItem) {
+        return;
+    }
+    if (!environment_.tray.available()) {
+        statusItem_.reset();
+    } else if (!statusItem_) {
         statusItem_ = environment_.makeStatusItem(*model_);
     }
+}
+
+void AppDelegate::trayWentAway() {
+    environment_.services.delays.after(trayReturnWait, this, [this] {
+        if (windowManager_ && model_->settings().onboardingCompleted() && !environment_.tray.available() &&
+            !windowManager_->mainWindowShown()) {
+            windowManager_->openMain();
+        }
+    });
 }
 
 void AppDelegate::finishLaunchingAfterFirstFrame() {
     // Loading the back-ends would compete with building and drawing the window for the processor and
     // the dynamic loader; drawing the tray's glyph and asking the tray for room would hold it back.
     const auto finish = [this] {
-        makeStatusItem();
+        showStatusItem();
         model_->startBackgroundWork();
     };
     windowManager_->onMainWindowDrawn = finish;

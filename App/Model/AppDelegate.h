@@ -5,6 +5,7 @@
 #include "Model/AppWindows.h"
 #include "Model/DatabaseAlert.h"
 #include "Platform/SettingsStore.h"
+#include "Platform/SystemTray.h"
 
 #include <QObject>
 
@@ -21,6 +22,12 @@ namespace vesperline {
 // (or the app ends), the window manager and the status item are made (the status item after the
 // main window's first frame when that window opens at launch), the model starts and the first window
 // opens; at the end the tracker, the recorder and the resource monitor are drained.
+//
+// The desktop's tray may come and go while the app runs (a panel that starts after the app at login,
+// or restarts): the status item is made while there is a tray and dropped while there is none, and
+// whether a tray is there is asked when it matters. Without one, the main window is the only sign
+// that the app records: closing it quits, and a tray that goes for good while no main window is open
+// brings the main window back.
 // Main thread only.
 class AppDelegate final : public QObject {
     Q_OBJECT
@@ -29,6 +36,9 @@ class AppDelegate final : public QObject {
     // The longest the model's background work and the status item wait for the main window's first
     // frame (which the app lock's prompt, for one, holds back).
     static constexpr std::chrono::milliseconds backgroundWorkWait{2000};
+    // How long, in seconds, a tray that went may take to come back (a panel restarting) before the
+    // main window opens in its place.
+    static constexpr double trayReturnWait = 3;
 
     struct Environment {
         // The data folder, read once by the program.
@@ -44,9 +54,10 @@ class AppDelegate final : public QObject {
         // make nothing.
         std::function<std::unique_ptr<AppWindows>(AppModel&)> makeWindows;
         std::function<std::unique_ptr<QObject>(AppModel&)> makeStatusItem;
-        // The desktop shows tray icons. Without a tray the main window is the only way in, so it
-        // opens at every launch and once the first-run tour is done, and closing it quits the app.
-        bool trayAvailable = true;
+        // Whether the desktop shows tray icons. Without a tray the main window is the only way in, so
+        // it opens at every launch and once the first-run tour is done, and closing it quits the app.
+        // The delegate takes its `onChange`; it must outlive the delegate.
+        platform::SystemTray& tray;
     };
 
     // Opens the store and creates the settings and the model; a store that cannot be opened is kept
@@ -84,8 +95,12 @@ class AppDelegate final : public QObject {
     std::unique_ptr<AppModel> makeModel(std::unique_ptr<StoreHub> hub);
     // Opens the main window once the current event is handled.
     void openMainSoon();
-    // Makes the status item, once.
-    void makeStatusItem();
+    // From now on the status item is there while the desktop has a tray, and only then.
+    void showStatusItem();
+    // Makes or drops the status item as the tray is there or not.
+    void followTray();
+    // The tray went: once it stayed away for `trayReturnWait`, the main window opens unless it is.
+    void trayWentAway();
     // Makes the status item and starts the model's background work after the main window's first
     // frame, or after `backgroundWorkWait` when none comes before.
     void finishLaunchingAfterFirstFrame();
@@ -97,6 +112,8 @@ class AppDelegate final : public QObject {
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<AppWindows> windowManager_;
     std::unique_ptr<QObject> statusItem_;
+    // The status item may be made (not before the main window's first frame when it opens at launch).
+    bool statusItemDue_ = false;
     AppCommands commands_;
     bool terminated_ = false;
 };

@@ -90,6 +90,9 @@ namespace vesperline {
 //                                               (`refreshPermissions`)
 //   hotKeyConflict                              another program holds the global shortcut
 //   maintenanceRunning                          a tidy-up pass runs
+//   trayShown                                   the desktop shows the status item in its tray (the
+//                                               application tells); without it the main window
+//                                               offers what the tray's popover does
 //   section, timelineRequest, searchSeed        what the main window shows (navigation below)
 //
 // The texts of the status lines are made in one place: `statusText`, `pauseText` and `skipText`.
@@ -116,6 +119,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(vesperline::AIAvailability aiAvailability READ aiAvailability NOTIFY aiAvailabilityChanged)
     Q_PROPERTY(ostrel::FindCounter finds READ finds NOTIFY findsChanged)
     Q_PROPERTY(bool hotKeyConflict READ hotKeyConflict NOTIFY hotKeyConflictChanged)
+    Q_PROPERTY(bool trayShown READ trayShown WRITE setTrayShown NOTIFY trayShownChanged)
     Q_PROPERTY(Section section READ section WRITE setSection NOTIFY sectionChanged)
     Q_PROPERTY(std::optional<vesperline::TimelineRequest> timelineRequest READ timelineRequest WRITE
                    setTimelineRequest NOTIFY timelineRequestChanged)
@@ -288,6 +292,8 @@ class AppModel final : public QObject {
     const AIAvailability& aiAvailability() const { return aiAvailability_; }
     const ostrel::FindCounter& finds() const { return finds_; }
     bool hotKeyConflict() const { return hotKeyConflict_; }
+    bool trayShown() const { return trayShown_; }
+    void setTrayShown(bool shown);
     Section section() const { return section_; }
     // The sidebar picks a section.
     void setSection(Section section);
@@ -434,6 +440,7 @@ class AppModel final : public QObject {
     void aiAvailabilityChanged();
     void findsChanged();
     void hotKeyConflictChanged();
+    void trayShownChanged();
     void sectionChanged();
     void timelineRequestChanged();
     void searchSeedChanged();
@@ -600,6 +607,7 @@ class AppModel final : public QObject {
     AIAvailability aiAvailability_;
     ostrel::FindCounter finds_;
     bool hotKeyConflict_ = false;
+    bool trayShown_ = true;
     Section section_ = Section::search;
     std::optional<TimelineRequest> timelineRequest_;
     std::optional<QString> searchSeed_;

@@ -24,6 +24,10 @@ void AppModel::setSection(Section section) {
     assign(section_, section, &AppModel::sectionChanged);
 }
 
+void AppModel::setTrayShown(bool shown) {
+    assign(trayShown_, shown, &AppModel::trayShownChanged);
+}
+
 void AppModel::setTimelineRequest(std::optional<TimelineRequest> request) {
     assign(timelineRequest_, std::move(request), &AppModel::timelineRequestChanged);
 }

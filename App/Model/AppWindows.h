@@ -26,6 +26,8 @@ class AppWindows : public QObject {
     // Shows the first-run tour; `restart` starts it at its first page when no tour is open, else
     // it goes on at the page where it was left.
     virtual void showOnboarding(bool restart) = 0;
+    // Whether the main window is open (minimised counts).
+    virtual bool mainWindowShown() const = 0;
 
     // Called when the user closes the main window (not when the application's end closes it).
     std::function<void()> onMainWindowClosed;

@@ -1,13 +1,15 @@
 // The built application in the desktop session: it records the fixture's window, ends on SIGTERM,
 // on Ctrl+Q and (the session has no tray) when its main window is closed, each time through the same
 // drain as a quit (the segment finished, the moments stored), keeps to one instance per data folder,
-// survives being started again while it quits, and opens its memory behind the app lock on an
-// account that has no password to type.
+// survives being started again while it quits, opens its memory behind the app lock on an account
+// that has no password to type, and follows an XEmbed tray (trayer) that comes after it and goes.
 #include "DesktopSession.h"
 
 #include "Platform/Linux/AccountPassword.h"
 #include "Platform/Linux/DesktopEntry.h"
 #include "Platform/Linux/FFmpegVideoFiles.h"
+#include "Platform/Linux/X11Connection.h"
+#include "Platform/Linux/X11WindowProcess.h"
 #include "Storage/MemoryStore.h"
 #include "Storage/OstrelPaths.h"
 #include "Support/FileMode.h"
@@ -22,6 +24,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -416,6 +420,155 @@ TEST_F(ApplicationTest, ASettingsFileNestedTooDeeplyIsSetAsideAndTheAppRunsOnIts
     EXPECT_EQ(kept.readAll(), damaged);
     QFile current(folderPath + "/settings.json");
     EXPECT_TRUE(!current.exists() || current.size() < 4096) << current.size();
+}
+
+// An XEmbed tray (trayer) on the session's screen, for one test; the session has none of its own.
+class Tray {
+  public:
+    Tray() {
+        if (x11_) {
+            selection_ = platform::internAtom(x11_->connection(), "_NET_SYSTEM_TRAY_S0");
+        }
+    }
+    ~Tray() { stop(); }
+    Tray(const Tray&) = delete;
+    Tray& operator=(const Tray&) = delete;
+
+    // Whether a tray owns the screen's tray selection.
+    bool owned() const {
+        const auto reply = platform::x11Reply(xcb_get_selection_owner_reply(
+            x11_->connection(), xcb_get_selection_owner(x11_->connection(), selection_), nullptr));
+        return reply && reply->owner != XCB_NONE;
+    }
+    // Starts the tray and waits until it owns the selection.
+    bool start() {
+        process_.start("trayer", {"--SetDockType", "true", "--expand", "false", "--widthtype", "request"});
+        return process_.waitForStarted(10000) && waitUntil([&] { return owned(); }, 20);
+    }
+    // Ends the tray, as a panel that restarts or is switched off, and waits until the selection is free.
+    bool stop() {
+        if (process_.state() == QProcess::NotRunning) {
+            return true;
+        }
+        process_.kill();
+        process_.waitForFinished(10000);
+        return waitUntil([&] { return !owned(); }, 10);
+    }
+    // Whether a window of `pid` is docked in the tray: XEmbed puts the icon's window into one of the
+    // tray's own.
+    bool holdsIconOf(qint64 pid) const {
+        std::vector<xcb_window_t> windows;
+        std::vector<xcb_window_t> parents;
+        std::vector<xcb_window_t> level{x11_->root()};
+        while (!level.empty()) {
+            std::vector<xcb_window_t> next;
+            for (xcb_window_t parent : level) {
+                const auto tree = platform::x11Reply(xcb_query_tree_reply(
+                    x11_->connection(), xcb_query_tree(x11_->connection(), parent), nullptr));
+                if (!tree) {
+                    continue;
+                }
+                const xcb_window_t* children = xcb_query_tree_children(tree.get());
+                for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+                    windows.push_back(children[i]);
+                    parents.push_back(parent);
+                    next.push_back(children[i]);
+                }
+            }
+            level = std::move(next);
+        }
+        const auto owners = platform::windowProcesses(*x11_, windows);
+        std::map<xcb_window_t, std::optional<std::int32_t>> ownerOf;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            ownerOf[windows[i]] = owners[i];
+        }
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            if (owners[i] == pid && ownerOf[parents[i]] == process_.processId()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    std::shared_ptr<platform::X11Connection> x11_ = platform::X11Connection::open();
+    xcb_atom_t selection_ = XCB_NONE;
+    QProcess process_;
+};
+
+#define REQUIRE_NO_TRAY_YET(tray)                                                                            \
+    REQUIRE_DESKTOP_SESSION();                                                                               \
+    if ((tray).owned()) {                                                                                    \
+        GTEST_SKIP() << "starts a tray of its own: run it in a session without one";                         \
+    }
+
+TEST_F(ApplicationTest, ALoginStartWithATrayShowsTheIconAndClosingTheMainWindowKeepsItRecording) {
+    Tray tray;
+    REQUIRE_NO_TRAY_YET(tray);
+    ASSERT_TRUE(tray.start());
+    QProcess app;
+    start(app);
+    EXPECT_TRUE(waitUntil([&] { return tray.holdsIconOf(app.processId()); }, 20))
+        << "the icon is in the tray";
+
+    // Opened again (a second launch), then closed: it lives on in the tray.
+    QProcess second;
+    start(second, false);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    const QString mainWindow = mainWindowOf(app);
+    ASSERT_FALSE(mainWindow.isEmpty());
+    runTool("xdotool", {"windowactivate", "--sync", mainWindow});
+    runTool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+    EXPECT_TRUE(waitUntil([&] { return windowOf(app, " — Vesperline$", 0).isEmpty(); }, 10));
+    QProcess third;
+    start(third, false);
+    ASSERT_TRUE(third.waitForFinished(20000));
+    EXPECT_FALSE(mainWindowOf(app).isEmpty()) << "the closed window only hid: the app still answers";
+    EXPECT_EQ(app.state(), QProcess::Running);
+    terminate(app);
+    EXPECT_TRUE(app.waitForFinished(30000));
+}
+
+TEST_F(ApplicationTest, ATrayArrivingAfterALoginStartTakesTheIconAndClosingTheMainWindowThenHidesIt) {
+    Tray tray;
+    REQUIRE_NO_TRAY_YET(tray);
+    QProcess app;
+    start(app);
+    const QString mainWindow = mainWindowOf(app);
+    ASSERT_FALSE(mainWindow.isEmpty()) << "no tray yet: the main window opens at a login start";
+
+    // The panel claims its tray a little later.
+    ASSERT_TRUE(tray.start());
+    EXPECT_TRUE(waitUntil([&] { return tray.holdsIconOf(app.processId()); }, 20)) << "the icon comes";
+    runTool("xdotool", {"windowactivate", "--sync", mainWindow});
+    runTool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+    EXPECT_TRUE(waitUntil([&] { return windowOf(app, " — Vesperline$", 0).isEmpty(); }, 10));
+    QProcess second;
+    start(second, false);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(mainWindowOf(app).isEmpty()) << "closed into the tray, the app still answers";
+    terminate(app);
+    EXPECT_TRUE(app.waitForFinished(30000));
+}
+
+TEST_F(ApplicationTest, AfterTheTrayWentClosingTheMainWindowEndsTheApp) {
+    Tray tray;
+    REQUIRE_NO_TRAY_YET(tray);
+    FixtureApp fixture;
+    ASSERT_TRUE(fixture.started());
+    ASSERT_TRUE(tray.start());
+    QProcess app;
+    start(app, false);
+    const QString mainWindow = mainWindowOf(app);
+    ASSERT_FALSE(mainWindow.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return tray.holdsIconOf(app.processId()); }, 20));
+    recordUntilASegmentIsOpen();
+
+    ASSERT_TRUE(tray.stop()) << "the panel goes away";
+    runTool("xdotool", {"windowactivate", "--sync", mainWindow});
+    runTool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+    expectEndedWithEverySegmentFinished(app);
 }
 
 TEST(ApplicationDesktopFileTest, StartsTheBuiltProgramAndNamesTheIconTheAutostartEntryNamesToo) {

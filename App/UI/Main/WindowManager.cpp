@@ -251,6 +251,10 @@ void WindowManager::toggleQuickSearch() {
     });
 }
 
+bool WindowManager::mainWindowShown() const {
+    return mainWindow_ && mainWindow_->isVisible();
+}
+
 void WindowManager::hideQuickSearch() {
     if (quickSearch_) {
         quickSearch_->hide();

@@ -39,8 +39,8 @@ class WindowPixels;
 // built again; a closed one is let go with everything it showed, and the next opening builds it
 // anew (the main window where it was left: its frame is kept in the settings store under
 // `mainWindowFrameKey`). Closing the last window does not end the application by itself: it goes on
-// in its tray, and where there is no tray the program quits when the main window is closed
-// (`onMainWindowClosed`).
+// in its tray, and where there is no tray at that moment the program quits when the main window is
+// closed (`onMainWindowClosed`).
 //
 // One instance lives from the end of the start-up to the end of the process, on the main thread;
 // the program creates it with the model and the desktop services below, and it registers itself as
@@ -95,6 +95,7 @@ class WindowManager final : public AppWindows {
     // finishes the open segments and shows it.
     void toggleQuickSearch() override;
     void hideQuickSearch() override;
+    bool mainWindowShown() const override;
 
     // ---- What is open ------------------------------------------------------------------------------
     // Null while the window does not exist.

@@ -3,6 +3,7 @@
 #include "AppModelFixture.h"
 
 #include "Model/AppDelegate.h"
+#include "Platform/Fake/FakeSystemTray.h"
 #include "Storage/MemoryStore.h"
 #include "Storage/OstrelPaths.h"
 #include "Storage/SQLiteError.h"
@@ -57,18 +58,21 @@ class AppDelegateTest : public AppModelFixture {
         AppModelFixture::TearDown();
     }
 
-    AppDelegate& makeDelegate(bool loginItem = false, bool tray = true) {
-        int* statusItems = &statusItemsMade;
-        delegate = std::make_unique<AppDelegate>(
-            AppDelegate::Environment{dataFolder.path(), defaults, services(), alert, loginItem,
-                                     [this](AppModel&) { return std::make_unique<WindowsHandle>(windows); },
-                                     [statusItems](AppModel&) {
-                                         ++*statusItems;
-                                         return std::make_unique<QObject>();
-                                     },
-                                     tray});
+    AppDelegate& makeDelegate(bool loginItem = false, bool trayPresent = true) {
+        tray.setPresent(trayPresent);
+        delegate = std::make_unique<AppDelegate>(AppDelegate::Environment{
+            dataFolder.path(), defaults, services(), alert, loginItem,
+            [this](AppModel&) { return std::make_unique<WindowsHandle>(windows); },
+            [this](AppModel&) {
+                ++statusItemsMade;
+                auto item = std::make_unique<QObject>();
+                QObject::connect(item.get(), &QObject::destroyed, [this] { ++statusItemsDropped; });
+                return item;
+            },
+            tray});
         return *delegate;
     }
+    int statusItemsShown() const { return statusItemsMade - statusItemsDropped; }
     // Launches and waits for the model's start-up work.
     bool launchDelegate() {
         if (!delegate->applicationDidFinishLaunching()) {
@@ -100,13 +104,16 @@ class AppDelegateTest : public AppModelFixture {
         void openMain() override { inner_.openMain(); }
         void openSettings() override { inner_.openSettings(); }
         void showOnboarding(bool restart) override { inner_.showOnboarding(restart); }
+        bool mainWindowShown() const override { return inner_.mainWindowShown(); }
 
       private:
         FakeWindows& inner_;
     };
 
     ScriptedAlert alert;
+    platform::FakeSystemTray tray;
     int statusItemsMade = 0;
+    int statusItemsDropped = 0;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -321,22 +328,73 @@ TEST_F(AppDelegateTest, TheCommandsReachTheWindowsAndOfferNoUpdates) {
     EXPECT_TRUE(menu.actions().isEmpty());
 }
 
-TEST_F(AppDelegateTest, WithoutATrayClosingTheMainWindowQuitsTheApp) {
+TEST_F(AppDelegateTest, ClosingTheMainWindowQuitsWhenThereIsNoTrayAtThatMoment) {
     completeOnboarding();
-    for (const bool tray : {true, false}) {
-        makeDelegate(false, tray);
+    struct Case {
+        bool trayAtLaunch;
+        bool trayAtClose;
+    };
+    for (const Case& c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        makeDelegate(false, c.trayAtLaunch);
         ASSERT_TRUE(launchDelegate());
         int quits = 0;
         borrowed->terminate = [&] { ++quits; };
+        tray.setPresent(c.trayAtClose);
         AppWindows* manager = delegate->windowManager();
-        ASSERT_TRUE(manager);
-        if (manager->onMainWindowClosed) {
-            manager->onMainWindowClosed();
-        }
-        EXPECT_EQ(quits, tray ? 0 : 1) << "tray: " << tray;
+        ASSERT_TRUE(manager && manager->onMainWindowClosed);
+        manager->onMainWindowClosed();
+        EXPECT_EQ(quits, c.trayAtClose ? 0 : 1)
+            << "tray at launch " << c.trayAtLaunch << ", at close " << c.trayAtClose;
         delegate.reset();
         borrowed = nullptr;
     }
+}
+
+TEST_F(AppDelegateTest, TheStatusItemIsThereWhileTheDesktopHasATray) {
+    completeOnboarding();
+    // A login start before the panel: the main window opens, as nothing else would show the app.
+    makeDelegate(true, false);
+    ASSERT_TRUE(launchDelegate());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_EQ(windows.opens, 1);
+    delegate->windowManager()->onMainWindowDrawn();
+    EXPECT_EQ(statusItemsShown(), 0) << "no tray, no status item";
+
+    tray.setPresent(true);
+    EXPECT_EQ(statusItemsShown(), 1) << "the panel's tray arrived";
+    tray.setPresent(false);
+    EXPECT_EQ(statusItemsShown(), 0) << "the tray went";
+    tray.setPresent(true);
+    EXPECT_EQ(statusItemsShown(), 1) << "and came back";
+    EXPECT_EQ(statusItemsMade, 2);
+}
+
+TEST_F(AppDelegateTest, ATrayThatStaysAwayWhileNoMainWindowIsOpenBringsTheMainWindowBack) {
+    completeOnboarding();
+    makeDelegate(true, true); // a login start: the tray icon only
+    ASSERT_TRUE(launchDelegate());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    ASSERT_EQ(windows.opens, 0);
+    ASSERT_EQ(statusItemsShown(), 1);
+
+    // A panel that restarts within the wait shows nothing new.
+    tray.setPresent(false);
+    delays.advance(AppDelegate::trayReturnWait / 2);
+    tray.setPresent(true);
+    delays.advance(AppDelegate::trayReturnWait);
+    EXPECT_EQ(windows.opens, 0);
+
+    tray.setPresent(false);
+    delays.advance(AppDelegate::trayReturnWait - 0.1);
+    EXPECT_EQ(windows.opens, 0) << "not before the wait";
+    delays.advance(0.1);
+    EXPECT_EQ(windows.opens, 1);
+
+    // With the main window open, a tray going changes nothing until the window closes.
+    tray.setPresent(true);
+    tray.setPresent(false);
+    delays.advance(AppDelegate::trayReturnWait);
+    EXPECT_EQ(windows.opens, 1);
 }
 
 TEST_F(AppDelegateTest, EndingDrainsTrackingRecordingAndTheResourceFigures) {

@@ -51,9 +51,15 @@ class FakeWindows final : public AppWindows {
 
     void toggleQuickSearch() override { ++toggles; }
     void hideQuickSearch() override { ++hides; }
-    void openMain() override { ++opens; }
+    void openMain() override {
+        ++opens;
+        mainShown = true;
+    }
     void openSettings() override { ++settingsOpens; }
     void showOnboarding(bool restart) override { tours.push_back(restart); }
+    bool mainWindowShown() const override { return mainShown; }
+
+    bool mainShown = false;
 };
 
 // An app model over the fakes of the platform layer and a real store in a temporary data folder,
