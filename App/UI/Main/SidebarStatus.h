@@ -9,11 +9,13 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 class QToolButton;
 
 namespace vesperline {
 
 class AppModel;
+class MenuBarController;
 class StatusDot;
 
 // The block at the foot of the main window's sidebar: whether the memory is being recorded (a mint
@@ -21,6 +23,10 @@ class StatusDot;
 // status line, the reason line when there is one, the count of moments kept today, a control to
 // pause or resume, and a button that quits the app. It keeps nothing of its own: it shows the app
 // model and follows its changes, and its choices call the model's own pause, resume and quit.
+//
+// Where the desktop shows no tray, the block offers what the tray's popover does (its controller's
+// choices): every pause choice, and in place of the quit button a menu with Forget and its four
+// choices (each asked about first), Settings…, How It Works and Quit, with their shortcuts.
 class SidebarStatus final : public QWidget {
     Q_OBJECT
 
@@ -53,14 +59,23 @@ class SidebarStatus final : public QWidget {
 
   private:
     void render();
+    // The pause choices: the popover's where no tray shows it, else the three of the block.
+    void fillPauseMenu();
+    QMenu* statusMenu();
+    // Asks about the forget request the menu made, and deletes once the user says so.
+    void confirmForgetting();
 
     AppModel& model_;
+    // The popover's choices, for a desktop without the popover.
+    MenuBarController* choices_;
     StatusDot* dot_;
     QLabel* status_;
     QLabel* reason_;
     QLabel* count_;
     QToolButton* resume_;
     QToolButton* pause_;
+    QToolButton* quit_;
+    QToolButton* menu_;
     Control shownControl_ = Control::none;
 };
 

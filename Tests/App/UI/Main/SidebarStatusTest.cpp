@@ -1,5 +1,6 @@
 // The status block at the foot of the main window's sidebar: what the recorder does, today's count,
-// and the pause menu and resume button, which call the app model's own pause and resume.
+// and the pause menu and resume button, which call the app model's own pause and resume; without a
+// tray, also what the tray's popover offers.
 #include "UI/Main/SidebarStatus.h"
 
 #include "Storage/MemoryStore.h"
@@ -8,8 +9,11 @@
 #include "UI/Shared/StatusDot.h"
 #include "WindowsFixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace vesperline::testing {
@@ -176,6 +180,91 @@ TEST_F(SidebarStatusTest, SaysWhenMomentsOrPicturesAreNotSavedAndWhyUntilSavingW
     EXPECT_TRUE(dot.pulsing());
     status->resize(220, status->heightForWidth(220));
     EXPECT_TRUE(testsupport::savePictures(*status, "sidebar-status-pictures-paused"));
+}
+
+// Each entry of a menu as "title" or "title<TAB>shortcut"; a separator is "-".
+QStringList entries(const QMenu& menu) {
+    QStringList found;
+    for (const QAction* action : menu.actions()) {
+        const QString shortcut = action->shortcut().toString(QKeySequence::NativeText);
+        found << (action->isSeparator() ? QStringLiteral("-")
+                  : shortcut.isEmpty()  ? action->text()
+                                        : action->text() + '\t' + shortcut);
+    }
+    return found;
+}
+
+TEST_F(SidebarStatusTest, WithoutATrayItOffersWhatThePopoverDoesWithTheShortcuts) {
+    int quits = 0;
+    model->terminate = [&] { ++quits; };
+    EXPECT_TRUE(shown("quitButton"));
+    EXPECT_FALSE(shown("statusMenuButton"));
+    EXPECT_EQ(entries(*child<QToolButton>("pauseMenu").menu()),
+              QStringList({"For 15 minutes", "For 1 hour", "Until I resume"}));
+
+    model->setTrayShown(false);
+    EXPECT_FALSE(shown("quitButton"));
+    ASSERT_TRUE(shown("statusMenuButton"));
+    QMenu& pause = *child<QToolButton>("pauseMenu").menu();
+    EXPECT_EQ(entries(pause),
+              QStringList({"For 15 minutes", "For 1 hour", "Until tomorrow morning", "-", "Until I resume"}));
+    QMenu& menu = *child<QToolButton>("statusMenuButton").menu();
+    EXPECT_EQ(entries(menu), QStringList({"Forget", "-", "Settings…\tCtrl+,", "How It Works", "-",
+                                          "Quit Vesperline\tCtrl+Q"}));
+    QMenu& forget = *menu.actions().at(0)->menu();
+    EXPECT_EQ(entries(forget), QStringList({"Last 5 minutes", "Last 15 minutes", "Last hour", "Today"}));
+
+    menu.actions().at(2)->trigger();
+    EXPECT_EQ(windows.settingsOpens, 1);
+    menu.actions().at(3)->trigger();
+    EXPECT_EQ(windows.tours, std::vector<bool>{true}) << "How It Works starts the tour afresh";
+
+    // Forgetting asks first, as the popover does; "Cancel" keeps everything.
+    recordTheEditor();
+    ASSERT_TRUE(saveAMoment(90));
+    const auto question = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == "forgetQuestion" && widget->isVisible()) {
+                return qobject_cast<QMessageBox*>(widget);
+            }
+        }
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    for (const bool confirm : {false, true}) {
+        forget.actions().at(1)->trigger();
+        QMessageBox* box = question();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->text().startsWith("Delete everything recorded in the last 15"))
+            << box->text().toStdString();
+        EXPECT_TRUE(box->text().endsWith("? This can't be undone.")) << box->text().toStdString();
+        if (!confirm) {
+            EXPECT_TRUE(testsupport::savePictures(*box, "sidebar-status-forget-question"));
+        }
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == (confirm ? "Delete" : "Cancel")) {
+                button->click();
+            }
+        }
+        if (confirm) {
+            EXPECT_TRUE(eventually([&] { return !model->lastSaved(); })) << "the moment is forgotten";
+        } else {
+            drain();
+            EXPECT_TRUE(model->lastSaved().has_value()) << "cancelled: nothing forgotten";
+        }
+    }
+
+    menu.actions().at(5)->trigger();
+    EXPECT_EQ(quits, 1);
+
+    // The menus as they open, light and dark.
+    status->resize(220, status->heightForWidth(220));
+    EXPECT_TRUE(testsupport::savePictures(*status, "sidebar-status-no-tray"));
+    for (auto [shownMenu, name] : {std::pair<QMenu*, const char*>{&menu, "sidebar-status-menu-no-tray"},
+                                   {&pause, "sidebar-status-pause-no-tray"}}) {
+        shownMenu->popup(status->mapToGlobal(QPoint(0, status->height())));
+        EXPECT_TRUE(testsupport::savePictures(*shownMenu, name));
+        shownMenu->hide();
+    }
 }
 
 TEST_F(SidebarStatusTest, Pictures) {
