@@ -1,74 +1,94 @@
 #include "Platform/Linux/X11WindowOcclusion.h"
 
-#include "Platform/Linux/ApplicationX11.h"
-#include "Platform/Linux/X11Connection.h"
+#include "Platform/Linux/X11WindowStack.h"
 
-#include <QCoreApplication>
+#include <algorithm>
 
 namespace vesperline::platform {
 
-X11WindowOcclusion::X11WindowOcclusion(QObject* parent) : QObject(parent) {
-    connection_ = applicationX11().connection;
-    if (connection_) {
-        QCoreApplication::instance()->installNativeEventFilter(this);
+X11WindowOcclusion::X11WindowOcclusion(QObject* parent)
+    : QObject(parent), events_([this](const X11EventWatcher::Events&) {
+          if (!settle_.isActive()) {
+              settle_.start();
+          }
+      }),
+      reader_(X11Connection::open()) {
+    settle_.setSingleShot(true);
+    settle_.setInterval(settleMilliseconds);
+    connect(&settle_, &QTimer::timeout, this, &X11WindowOcclusion::update);
+    if (X11Connection* x11 = events_.x11()) {
+        // Every top-level window shown, hidden, moved, resized or restacked.
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x11->connection(), x11->root(), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(x11->connection());
     }
 }
 
-X11WindowOcclusion::~X11WindowOcclusion() {
-    if (connection_ && QCoreApplication::instance()) {
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
-}
+X11WindowOcclusion::~X11WindowOcclusion() = default;
 
 void X11WindowOcclusion::follow(std::uintptr_t window, std::function<void(bool covered)> onChange) {
-    if (!connection_ || window == 0) {
+    X11Connection* x11 = events_.x11();
+    if (!x11 || !reader_ || window == 0) {
         return;
     }
     const auto target = static_cast<xcb_window_t>(window);
-    // The mask is per client: this connection's is Qt's, so its events are kept.
-    const auto attributes = x11Reply(xcb_get_window_attributes_reply(
-        connection_, xcb_get_window_attributes(connection_, target), nullptr));
-    if (!attributes) {
-        return;
-    }
-    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
-    xcb_change_window_attributes(connection_, target, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection_);
+    // The window manager's state of it (hidden) changes as a property. The mask is this connection's
+    // own: Qt's stays as it is.
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x11->connection(), target, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x11->connection());
     followed_[target] = {std::move(onChange), false};
+    // Told after this call, once the desktop was read.
+    settle_.start(0);
 }
 
 void X11WindowOcclusion::forget(std::uintptr_t window) {
     followed_.erase(static_cast<xcb_window_t>(window));
 }
 
-bool X11WindowOcclusion::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t") {
-        return false;
+bool X11WindowOcclusion::hidden(xcb_window_t window) {
+    xcb_ewmh_connection_t* ewmh = reader_->ewmh();
+    const std::vector<std::uint32_t> states =
+        reader_->cardinalsProperty(reader_->requestProperty(window, ewmh->_NET_WM_STATE, XCB_ATOM_ATOM));
+    return std::find(states.begin(), states.end(), ewmh->_NET_WM_STATE_HIDDEN) != states.end();
+}
+
+void X11WindowOcclusion::update() {
+    settle_.setInterval(settleMilliseconds);
+    if (followed_.empty()) {
+        return;
     }
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_VISIBILITY_NOTIFY) {
-        return false;
+    const std::vector<X11StackedWindow> stack = readWindowStack(*reader_);
+    if (stack.empty()) {
+        return; // the desktop cannot be read: nothing changes
     }
-    const auto* visibility = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
-    const auto window = followed_.find(visibility->window);
-    if (window == followed_.end()) {
-        return false;
+    xcb_connection_t* connection = reader_->connection();
+    const auto root =
+        x11Reply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, reader_->root()), nullptr));
+    if (!root) {
+        return;
     }
-    const bool covered = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
-    if (covered != window->second.covered) {
-        window->second.covered = covered;
-        // Told after the event, as the widgets may change what Qt is about to handle.
-        QMetaObject::invokeMethod(
-            this,
-            [this, id = visibility->window, covered] {
-                const auto followed = followed_.find(id);
-                if (followed != followed_.end() && followed->second.onChange) {
-                    followed->second.onChange(covered);
-                }
-            },
-            Qt::QueuedConnection);
+    const ostrel::Rect screen{0, 0, double(root->width), double(root->height)};
+    std::vector<std::pair<xcb_window_t, bool>> changes;
+    for (auto& [window, followed] : followed_) {
+        const xcb_window_t id = window;
+        const bool covered =
+            hidden(id) ||
+            visibleParts(
+                stack, [id](const X11StackedWindow& shown) { return shown.client == id; }, screen)
+                .empty();
+        if (covered != followed.covered) {
+            followed.covered = covered;
+            changes.emplace_back(id, covered);
+        }
     }
-    return true;
+    for (const auto& [window, covered] : changes) {
+        // A handler may forget windows.
+        if (const auto followed = followed_.find(window);
+            followed != followed_.end() && followed->second.onChange) {
+            followed->second.onChange(covered);
+        }
+    }
 }
 
 } // namespace vesperline::platform

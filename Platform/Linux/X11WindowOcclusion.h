@@ -1,27 +1,35 @@
 #pragma once
 
+#include "Platform/Linux/X11Connection.h"
+#include "Platform/Linux/X11EventWatcher.h"
 #include "Platform/WindowOcclusion.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
 #include <map>
+#include <memory>
 
 namespace vesperline::platform {
 
-// Occlusion on X11: each followed window also asks the server for its visibility changes (Qt asks
-// for none), on the application's own X connection, and a native event filter reads the reports
-// as they pass through Qt's event loop. The server reports a window fully obscured when the windows
-// above it hide all of it. Under a compositing manager it reports every window as unobscured, so the
-// handler then never hears of a cover.
+// Occlusion on X11, worked out from the stacking order and the frames of the windows on screen (the
+// same reading the capturer blanks windows with): a followed window is covered while the opaque
+// windows above it hide all of its frame on the screen, while it is not shown (minimised, on another
+// desktop) and while the window manager marks it hidden (`_NET_WM_STATE_HIDDEN`). The server's own
+// visibility reports are not used: under a compositing manager it reports every window unobscured.
+// A window a compositor may draw translucent (a 32-bit visual, an opacity below full) covers nothing.
 //
-// Needs the xcb platform of Qt; on any other platform nothing is followed.
-class X11WindowOcclusion final : public QObject, public WindowOcclusion, private QAbstractNativeEventFilter {
+// The reading happens only when the desktop changes: a connection of its own hears of windows that
+// are mapped, unmapped, moved, resized or restacked, and of state changes of the followed windows;
+// a burst of them is read once, `settleMilliseconds` after the first. A still desktop costs nothing.
+class X11WindowOcclusion final : public QObject, public WindowOcclusion {
     Q_OBJECT
 
   public:
+    static constexpr int settleMilliseconds = 100;
+
     explicit X11WindowOcclusion(QObject* parent = nullptr);
     ~X11WindowOcclusion() override;
 
@@ -34,9 +42,15 @@ class X11WindowOcclusion final : public QObject, public WindowOcclusion, private
         bool covered = false;
     };
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // Reads the desktop and tells each followed window whose state changed.
+    void update();
+    bool hidden(xcb_window_t window);
 
-    xcb_connection_t* connection_ = nullptr;
+    X11EventWatcher events_;
+    // Reads on a connection of their own, so that waiting for a reply never takes events off the
+    // watcher's connection unseen.
+    std::shared_ptr<X11Connection> reader_;
+    QTimer settle_;
     std::map<xcb_window_t, Followed> followed_;
 };
 

@@ -1,5 +1,6 @@
 #include "DesktopSession.h"
 
+#include "Platform/Linux/X11Connection.h"
 #include "Platform/Linux/X11WindowServer.h"
 #include "Rules/FrameMasker.h"
 
@@ -104,6 +105,36 @@ InstalledProgram::~InstalledProgram() {
             process_.kill();
             process_.waitForFinished(5000);
         }
+    }
+}
+
+bool compositing() {
+    const auto x11 = platform::X11Connection::open();
+    if (!x11) {
+        return false;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const auto owner = platform::x11Reply(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, platform::internAtom(connection, "_NET_WM_CM_S0")),
+        nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+Compositor::Compositor(bool wanted) : wanted_(wanted) {
+    if (wanted && !compositing()) {
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start("xcompmgr", {});
+        if (process_.waitForStarted(10000)) {
+            waitUntil([] { return compositing(); }, 20);
+        }
+    }
+}
+
+Compositor::~Compositor() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        process_.waitForFinished(5000);
+        waitUntil([] { return !compositing(); }, 10);
     }
 }
 

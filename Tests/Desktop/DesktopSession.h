@@ -66,6 +66,26 @@ class InstalledProgram {
     bool started_ = false;
 };
 
+// Whether a compositing manager runs on the session's screen: it owns `_NET_WM_CM_S0`.
+bool compositing();
+
+// The session's screen with or without a compositing manager, for one test: when one is wanted and
+// none runs, xcompmgr is started, and waited for, until the object goes. A session that composites
+// of its own (scripts/desktop-session --compositor) cannot be had without; `ready` tells.
+class Compositor {
+  public:
+    explicit Compositor(bool wanted);
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    bool ready() const { return compositing() == wanted_; }
+
+  private:
+    bool wanted_;
+    QProcess process_;
+};
+
 // The environment of a fixture started as another application, showing no window until asked for a
 // canvas: `id` is the desktop file its launcher names.
 QProcessEnvironment launchedAs(const QString& id);

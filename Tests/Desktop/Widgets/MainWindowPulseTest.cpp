@@ -1,7 +1,7 @@
-// The main window's recording pulse on a real desktop: its pictures are put straight onto the
-// window, so the X server shows the ring growing while Qt repaints nothing; once another program's
-// window covers the whole main window the pulse rests, and it starts again when the main window
-// shows.
+// The main window's recording pulse on a real desktop, with and without a compositing manager: its
+// pictures are put straight onto the window, so the X server shows the ring growing while Qt
+// repaints nothing; once another program's window covers the whole main window the pulse rests, and
+// it starts again when the main window shows.
 #include "DesktopSession.h"
 
 #include "App/Model/AppModelFixture.h"
@@ -46,10 +46,14 @@ QImage shownOn(std::uintptr_t window, const QRect& area) {
         .copy();
 }
 
-class MainWindowPulseTest : public testing::AppModelFixture {
+class MainWindowPulseTest : public testing::AppModelFixture, public ::testing::WithParamInterface<bool> {
   protected:
     void SetUp() override {
         REQUIRE_DESKTOP_SESSION();
+        compositor = std::make_unique<desktoptest::Compositor>(GetParam());
+        if (!compositor->ready()) {
+            GTEST_SKIP() << "the session composites of its own";
+        }
         completeOnboarding();
         launch();
         manager = std::make_unique<WindowManager>(
@@ -60,7 +64,10 @@ class MainWindowPulseTest : public testing::AppModelFixture {
     void TearDown() override {
         manager.reset();
         AppModelFixture::TearDown();
+        compositor.reset();
     }
+
+    std::unique_ptr<desktoptest::Compositor> compositor;
 
     platform::X11WindowActivation activation;
     platform::X11WindowOcclusion occlusion;
@@ -72,7 +79,7 @@ class MainWindowPulseTest : public testing::AppModelFixture {
     std::unique_ptr<WindowManager> manager;
 };
 
-TEST_F(MainWindowPulseTest, TheRingGrowsOnScreenWithoutRepaintsAndRestsWhileCovered) {
+TEST_P(MainWindowPulseTest, TheRingGrowsOnScreenWithoutRepaintsAndRestsWhileCovered) {
     manager->showMainWindow();
     MainWindow& window = *manager->mainWindow();
     ASSERT_TRUE(waitUntil([&] { return window.windowHandle()->isExposed(); }));
@@ -102,6 +109,11 @@ TEST_F(MainWindowPulseTest, TheRingGrowsOnScreenWithoutRepaintsAndRestsWhileCove
     manager->showMainWindow();
     EXPECT_TRUE(waitUntil([&] { return ring->animating(); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositing, MainWindowPulseTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Composited" : "Plain";
+                         });
 
 } // namespace
 } // namespace vesperline

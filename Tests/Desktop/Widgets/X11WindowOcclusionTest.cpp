@@ -1,6 +1,6 @@
-// Occlusion on a real X server: a window of ours is reported covered once another program's window
-// hides all of it, and no longer once a part of it shows again, whether the other window moves
-// away or ours is raised over it.
+// Occlusion on a real X server, with and without a compositing manager: a window of ours is reported
+// covered once another program's window hides all of it or it is minimised, and no longer once a
+// part of it shows again, whether the other window moves away or ours is raised over it.
 #include "DesktopSession.h"
 
 #include "Platform/Linux/X11WindowOcclusion.h"
@@ -16,8 +16,14 @@ namespace {
 using desktoptest::runTool;
 using desktoptest::waitUntil;
 
-TEST(X11WindowOcclusionTest, AWindowIsCoveredOnlyWhileAnotherHidesAllOfIt) {
+class X11WindowOcclusionTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(X11WindowOcclusionTest, AWindowIsCoveredOnlyWhileAnotherHidesAllOfItOrItIsMinimised) {
     REQUIRE_DESKTOP_SESSION();
+    desktoptest::Compositor compositor(GetParam());
+    if (!compositor.ready()) {
+        GTEST_SKIP() << "the session composites of its own";
+    }
     desktoptest::FixtureApp cover(desktoptest::launchedAs("org.example.Cover"));
     ASSERT_TRUE(cover.started());
     QWidget window;
@@ -50,6 +56,11 @@ TEST(X11WindowOcclusionTest, AWindowIsCoveredOnlyWhileAnotherHidesAllOfIt) {
     ASSERT_TRUE(waitUntil([&] { return covered == true; }));
     runTool("xdotool", {"windowraise", QString::number(window.winId())});
     EXPECT_TRUE(waitUntil([&] { return covered == false; }));
+    // Minimised and brought back.
+    runTool("xdotool", {"windowminimize", "--sync", QString::number(window.winId())});
+    EXPECT_TRUE(waitUntil([&] { return covered == true; }));
+    runTool("xdotool", {"windowactivate", "--sync", QString::number(window.winId())});
+    EXPECT_TRUE(waitUntil([&] { return covered == false; }));
 
     // A forgotten window is not reported.
     occlusion.forget(window.winId());
@@ -58,6 +69,11 @@ TEST(X11WindowOcclusionTest, AWindowIsCoveredOnlyWhileAnotherHidesAllOfIt) {
     waitUntil([] { return false; }, 0.5);
     EXPECT_EQ(reports, before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositing, X11WindowOcclusionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Composited" : "Plain";
+                         });
 
 } // namespace
 } // namespace vesperline::platform
