@@ -135,6 +135,24 @@ std::optional<std::vector<AccessibleElement>> elementsOf(QDBusPendingCall& call,
     return elements;
 }
 
+// A single node reference, or absent; the null reference counts as absent.
+std::optional<AccessibleElement> elementOf(QDBusPendingCall& call, const QString& ownBus) {
+    const auto structured = structuredReply(call, QLatin1String("(so)"));
+    if (!structured) {
+        return std::nullopt;
+    }
+    const QDBusArgument& argument = *structured;
+    QString bus;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> bus >> path;
+    argument.endStructure();
+    if (path.path().isEmpty() || path.path() == nullPath) {
+        return std::nullopt;
+    }
+    return AccessibleElement{toStd(bus.isEmpty() ? ownBus : bus), toStd(path.path())};
+}
+
 // The state bits of a node (two 32-bit words), or absent.
 std::optional<std::uint64_t> statesOf(QDBusPendingCall& call) {
     const auto structured = structuredReply(call, QLatin1String("au"));
@@ -556,8 +574,30 @@ std::optional<ostrel::Rect> AtspiAccessibility::frame(const AccessibleElement& e
 }
 
 std::optional<std::vector<AccessibleElement>> AtspiAccessibility::children(const AccessibleElement& element) {
-    auto call = send(bus(), element, accessibleInterface, QStringLiteral("GetChildren"));
-    return elementsOf(call, QString::fromStdString(element.bus));
+    // A part that another process draws into the window (GNOME Web's page) is left out of its
+    // container's list by the accessibility bridge, yet counted and given by index: the count is asked
+    // for alongside, so the way down into it costs no extra round trip where nothing is left out.
+    constexpr long long maxChildrenByIndex = 64;
+    auto listCall = send(bus(), element, accessibleInterface, QStringLiteral("GetChildren"));
+    auto countCall = sendGet(bus(), element, accessibleInterface, QStringLiteral("ChildCount"));
+    const QString ownBus = QString::fromStdString(element.bus);
+    auto children = elementsOf(listCall, ownBus);
+    const auto count = integerOf(countCall);
+    if (!children || !count || static_cast<long long>(children->size()) >= *count) {
+        return children;
+    }
+    std::vector<QDBusPendingCall> calls;
+    for (long long index = 0; index < std::min(*count, maxChildrenByIndex); ++index) {
+        calls.push_back(
+            send(bus(), element, accessibleInterface, QStringLiteral("GetChildAtIndex"), {int(index)}));
+    }
+    std::vector<AccessibleElement> byIndex;
+    for (QDBusPendingCall& call : calls) {
+        if (const auto child = elementOf(call, ownBus)) {
+            byIndex.push_back(*child);
+        }
+    }
+    return byIndex;
 }
 
 std::optional<std::vector<AccessibleElement>> AtspiAccessibility::visibleChildren(const AccessibleElement&) {
@@ -682,20 +722,7 @@ std::optional<bool> AtspiAccessibility::isActive(const AccessibleElement& elemen
 
 std::optional<AccessibleElement> AtspiAccessibility::parent(const AccessibleElement& element) {
     auto call = sendGet(bus(), element, accessibleInterface, QStringLiteral("Parent"));
-    const auto structured = structuredReply(call, QLatin1String("(so)"));
-    if (!structured) {
-        return std::nullopt;
-    }
-    const QDBusArgument& argument = *structured;
-    QString busName;
-    QDBusObjectPath path;
-    argument.beginStructure();
-    argument >> busName >> path;
-    argument.endStructure();
-    if (path.path().isEmpty() || path.path() == nullPath) {
-        return std::nullopt;
-    }
-    return AccessibleElement{busName.isEmpty() ? element.bus : toStd(busName), toStd(path.path())};
+    return elementOf(call, QString::fromStdString(element.bus));
 }
 
 std::optional<std::int32_t> AtspiAccessibility::processID(const AccessibleElement& element) {
