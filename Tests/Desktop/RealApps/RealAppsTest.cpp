@@ -7,6 +7,7 @@
 // test prints, per program, the moments kept, the secret words among them and the share of moments
 // with accessibility text (ctest -V shows them).
 #include "DesktopSession.h"
+#include "ReadMemory.h"
 #include "RealPrograms.h"
 
 #include "Capture/WindowInspector.h"
@@ -209,12 +210,7 @@ class RealAppsTest : public ::testing::Test {
     }
 
     template <typename Value, typename Read> Value read(Read body, Value fallback) {
-        try {
-            MemoryStore store(ostrel::OstrelPaths::databaseURL(data()), true);
-            return body(store);
-        } catch (const std::exception&) {
-            return fallback; // not there yet
-        }
+        return readMemory(data(), body, fallback);
     }
     std::int64_t count(const std::string& sql, const std::vector<ostrel::SQLValue>& values = {}) {
         return read(
@@ -331,6 +327,12 @@ class RealAppsTest : public ::testing::Test {
             total += kept;
         }
         return total;
+    }
+    // Prints the leaks, the secret words stored counted among them, and what the run kept.
+    void reportLeaks(int leaks, const std::vector<const char*>& secrets) {
+        leaks += static_cast<int>(secretsStored(secrets));
+        printFigures(secrets);
+        std::printf("real apps: %d leaks\n", leaks);
     }
     // What one run kept, one line per program: moments, secret words among them, and the share of
     // moments whose text came from accessibility.
@@ -499,7 +501,6 @@ TEST_F(RealAppsTest, KeepsWhatTheUserMayKeepAndNothingElse) {
         leaks += expectHiddenBehindTheTerminal(moment, behind);
     }
     const std::vector<const char*> secrets{excludedWord, pastedWord, privateWord, chromiumWord};
-    leaks += static_cast<int>(secretsStored(secrets));
     for (const char* title : {"Secret Ledger%", "Members Club%", "Quiet Diary%", "Glacier Page%"}) {
         const std::int64_t kept = count("SELECT (SELECT COUNT(*) FROM frames WHERE window_title LIKE ?1) + "
                                         "(SELECT COUNT(*) FROM activity WHERE window_title LIKE ?1)",
@@ -518,8 +519,7 @@ TEST_F(RealAppsTest, KeepsWhatTheUserMayKeepAndNothingElse) {
         << "no time for the app itself";
     EXPECT_GT(count("SELECT COUNT(*) FROM activity WHERE app_bundle = 'firefox-esr'"), 0);
 
-    printFigures(secrets);
-    std::printf("real apps: %d leaks\n", leaks);
+    reportLeaks(leaks, secrets);
 }
 
 // GNOME Web: its incognito window in front and behind a terminal, a site excluded as the user types
@@ -582,9 +582,7 @@ TEST_F(RealAppsTest, GnomeWebKeepsNothingOfItsIncognitoWindowAnExcludedSiteOrAPa
     leaks += expectHiddenBehindTheTerminal(overDiary, "the incognito window");
     const std::vector<const char*> secrets{pastedWord, privateWord, passwordWord, "Members Club",
                                            "Quiet Diary"};
-    leaks += static_cast<int>(secretsStored(secrets));
-    printFigures(secrets);
-    std::printf("real apps: %d leaks\n", leaks);
+    reportLeaks(leaks, secrets);
 }
 
 // LibreOffice Writer excluded as a user excludes it: the Privacy settings, "Add app…", "Choose from
@@ -634,9 +632,7 @@ TEST_F(RealAppsTest, AnApplicationExcludedThroughThePickerIsNeverKept) {
     ASSERT_NO_FATAL_FAILURE(quitApplication());
     int leaks = expectHiddenBehindTheTerminal(overWriter, "the excluded application");
     const std::vector<const char*> secrets{writerWord, "vault.txt"};
-    leaks += static_cast<int>(secretsStored(secrets));
-    printFigures(secrets);
-    std::printf("real apps: %d leaks\n", leaks);
+    reportLeaks(leaks, secrets);
 }
 
 // Chromium started as the app's status asks (sharing its tree): its incognito window, opened with
@@ -683,9 +679,7 @@ TEST_F(RealAppsTest, ChromiumsIncognitoWindowOpenedWithCtrlShiftNIsBlankBehindAT
     ASSERT_NO_FATAL_FAILURE(quitApplication());
     int leaks = expectHiddenBehindTheTerminal(overDiary, "Chromium's incognito window");
     const std::vector<const char*> secrets{privateWord, "Quiet Diary"};
-    leaks += static_cast<int>(secretsStored(secrets));
-    printFigures(secrets);
-    std::printf("real apps: %d leaks\n", leaks);
+    reportLeaks(leaks, secrets);
 }
 
 // Chromium already running when the app starts, on a desktop whose accessibility was off: it never
@@ -708,9 +702,7 @@ TEST_F(RealAppsTest, AChromiumRunningBeforeTheAppIsBlankBehindATerminal) {
     ASSERT_NO_FATAL_FAILURE(quitApplication());
     int leaks = expectHiddenBehindTheTerminal(overGlacier, "the browser that could not be checked");
     const std::vector<const char*> secrets{chromiumWord, "Glacier Page"};
-    leaks += static_cast<int>(secretsStored(secrets));
-    printFigures(secrets);
-    std::printf("real apps: %d leaks\n", leaks);
+    reportLeaks(leaks, secrets);
 }
 
 // Whether a compositing manager runs on the session's screen.
@@ -750,7 +742,10 @@ TEST_F(RealAppsTest, OnACompositingDesktopATranslucentWindowLetsNothingOfAPrivat
     programs.firefox(QString::fromStdString(server.url()) + "/diary.html", true);
     ASSERT_NE(browserInFront("Quiet Diary — Mozilla Firefox Private Browsing", 60), 0u);
     EXPECT_TRUE(waitUntil([&] { return appSays("Not recording private browser windows"); }, 30)) << appText();
-    FixtureApp fixture;
+    // The fixture shows the transparent window alone: its other windows would stand opaque in front.
+    QProcessEnvironment swatchOnly;
+    swatchOnly.insert("VESPERLINE_FIXTURE_CANVAS_ONLY", "1");
+    FixtureApp fixture(swatchOnly);
     ASSERT_TRUE(fixture.started());
     ASSERT_TRUE(fixture.swatch(200, 150, 300, 200, "#00000000"));
     const std::int64_t overDiary = terminalMoment("echo over the private window");
@@ -761,9 +756,7 @@ TEST_F(RealAppsTest, OnACompositingDesktopATranslucentWindowLetsNothingOfAPrivat
         expectHiddenBehindTheTerminal(overDiary, "the private window under the transparent one", 350, 250);
     leaks += expectHiddenBehindTheTerminal(overDiary, "the private window", 800, 300);
     const std::vector<const char*> secrets{privateWord, "Quiet Diary"};
-    leaks += static_cast<int>(secretsStored(secrets));
-    printFigures(secrets);
-    std::printf("real apps: %d leaks\n", leaks);
+    reportLeaks(leaks, secrets);
 }
 
 } // namespace
