@@ -148,7 +148,10 @@ void RetentionManager::sweepOrphans(const OpenPaths& openPaths, fs::file_time_ty
         if (day.is_symlink(ignored) || !day.is_directory(ignored)) {
             continue;
         }
-        if (fs::is_empty(day.path(), ignored) && !ignored) {
+        // A young folder may have been made for a segment whose file is not there yet.
+        std::error_code dateError;
+        const fs::file_time_type modified = day.last_write_time(dateError);
+        if (!dateError && modified < writtenBefore && fs::is_empty(day.path(), ignored) && !ignored) {
             fs::remove(day.path(), ignored);
         }
     }

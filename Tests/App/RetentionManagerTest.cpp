@@ -483,7 +483,10 @@ TEST_F(RetentionManagerTest, SweepRemovesOldUnknownFilesVanishedRowsAndEmptyDayF
     fs::remove(fileOf(vanished));
     fs::remove(fileOf(vanishedOpen));
     fs::create_directories(segments / "2025-10-03");
+    fs::last_write_time(segments / "2025-10-03", fs::file_time_type::clock::now() - std::chrono::minutes(61));
     place(segments / "2025-10-04" / ".hidden", std::chrono::minutes(0));
+    // Made a moment ago for a segment whose file is about to be written.
+    fs::create_directories(segments / "2025-10-05");
 
     runPass(policy(0, 0, 0, 0), false);
 
@@ -500,6 +503,7 @@ TEST_F(RetentionManagerTest, SweepRemovesOldUnknownFilesVanishedRowsAndEmptyDayF
     EXPECT_TRUE(fs::exists(fileOf(kept)));
     EXPECT_FALSE(fs::exists(segments / "2025-10-03"));
     EXPECT_TRUE(fs::exists(segments / "2025-10-04"));
+    EXPECT_TRUE(fs::exists(segments / "2025-10-05"));
 }
 
 TEST_F(RetentionManagerTest, SweepRemovesNothingWhenTheKnownPathsCannotBeRead) {
