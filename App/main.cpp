@@ -16,6 +16,7 @@
 #include "Platform/Linux/LinuxPowerSource.h"
 #include "Platform/Linux/LinuxProcessResources.h"
 #include "Platform/Linux/LinuxSystemEvents.h"
+#include "Platform/Linux/LoginAccount.h"
 #include "Platform/Linux/PamPasswordCheck.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Linux/X11DisplayCapture.h"
@@ -121,7 +122,10 @@ struct LinuxPlatform {
             .shortcut = shortcut,
             .passwordCheck = passwordCheck,
             .languageModel = languageModel,
-            .passwordPrompt = [] { return std::make_unique<PasswordDialog>(); },
+            .passwordPrompt =
+                [account = QString::fromStdString(platform::LoginAccount::name())] {
+                    return std::make_unique<PasswordDialog>(account);
+                },
         };
     }
 

@@ -1,5 +1,7 @@
 #include "Platform/Linux/PamPasswordCheck.h"
 
+#include "Platform/Linux/LoginAccount.h"
+
 #include <security/pam_appl.h>
 
 #include <filesystem>
@@ -8,23 +10,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
 #include <string.h>
-#include <unistd.h>
 
 namespace vesperline::platform {
 
 namespace {
-
-std::string currentUser() {
-    std::vector<char> storage(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, storage.data(), storage.size(), &found) != 0 || !found) {
-        return {};
-    }
-    return found->pw_name;
-}
 
 struct Conversation {
     const SecretBuffer* password = nullptr;
@@ -85,13 +75,13 @@ int converse(int count, const pam_message** messages, pam_response** responses, 
 PamPasswordCheck::PamPasswordCheck()
     // Where Linux-PAM looks for service files, in its order.
     : searchedDirectories_{"/etc/pam.d", "/usr/lib/pam.d"}, account_(&AccountPassword::of),
-      user_(currentUser()) {
+      user_(LoginAccount::name()) {
     readAccountState();
 }
 
 PamPasswordCheck::PamPasswordCheck(std::string configDirectory, AccountReader account)
     : configDirectory_(configDirectory), searchedDirectories_{std::move(configDirectory)},
-      account_(std::move(account)), user_(currentUser()) {
+      account_(std::move(account)), user_(LoginAccount::name()) {
     readAccountState();
 }
 

@@ -9,7 +9,7 @@
 
 namespace vesperline {
 
-PasswordDialog::PasswordDialog(QWidget* parent)
+PasswordDialog::PasswordDialog(const QString& account, QWidget* parent)
     : QDialog(parent), question_(new QLabel(this)), message_(new QLabel(this)),
       password_(new QLineEdit(this)), buttons_(new QDialogButtonBox(this)) {
     setWindowTitle(QGuiApplication::applicationDisplayName());
@@ -37,7 +37,13 @@ PasswordDialog::PasswordDialog(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(question_);
-    layout->addWidget(new QLabel(tr("Enter your password to allow this."), this));
+    auto* instruction =
+        new QLabel(account.isEmpty() ? tr("Enter your password to allow this.")
+                                     : tr("Enter the password for “%1” to allow this.").arg(account),
+                   this);
+    instruction->setObjectName("instructionLabel");
+    instruction->setWordWrap(true);
+    layout->addWidget(instruction);
     layout->addWidget(password_);
     layout->addWidget(message_);
     layout->addWidget(buttons_);

@@ -11,14 +11,15 @@ class QPushButton;
 
 namespace vesperline {
 
-// The app lock's question: why the app asks, a hidden password field, Cancel and Unlock. The field
+// The app lock's question: why the app asks, whose password it takes (the account's login name; where
+// it is not known, "your password"), a hidden password field, Cancel and Unlock. The field
 // is emptied the moment a password is handed on; while it is checked the dialog waits, and a
 // password that was not accepted is said so and asked again.
 class PasswordDialog final : public QDialog, public AppLock::Prompt {
     Q_OBJECT
 
   public:
-    explicit PasswordDialog(QWidget* parent = nullptr);
+    explicit PasswordDialog(const QString& account, QWidget* parent = nullptr);
 
     void ask(const QString& reason, std::function<void(platform::SecretBuffer)> submit,
              std::function<void()> cancel) override;

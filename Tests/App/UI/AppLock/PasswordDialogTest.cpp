@@ -19,7 +19,7 @@ class PasswordDialogTest : public ::testing::Test {
   protected:
     PasswordDialogTest()
         : lock(clock, check, [this] {
-              auto made = std::make_unique<PasswordDialog>();
+              auto made = std::make_unique<PasswordDialog>(account);
               dialog = made.get();
               return made;
           }) {
@@ -34,6 +34,7 @@ class PasswordDialogTest : public ::testing::Test {
         QTest::keyClick(field, Qt::Key_Return);
     }
 
+    QString account = "alice";
     testsupport::ManualClock clock{1'750'000'000};
     platform::FakePasswordCheck check{"correct horse"};
     QPointer<PasswordDialog> dialog;
@@ -45,6 +46,7 @@ TEST_F(PasswordDialogTest, AsksWithTheReasonRefusesAWrongPasswordAndOpensWithThe
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_EQ(child<QLabel>("questionLabel")->text(), "Vesperline is trying to open your screen memory.");
+    EXPECT_EQ(child<QLabel>("instructionLabel")->text(), "Enter the password for “alice” to allow this.");
     EXPECT_EQ(child<QPushButton>("cancelButton")->text(), "Cancel");
     EXPECT_EQ(child<QLineEdit>("passwordField")->echoMode(), QLineEdit::Password);
     child<QLineEdit>("passwordField")->setText("secret");
@@ -64,6 +66,13 @@ TEST_F(PasswordDialogTest, AsksWithTheReasonRefusesAWrongPasswordAndOpensWithThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }));
     EXPECT_TRUE(answer.result());
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); })) << "the dialog goes once answered";
+}
+
+TEST_F(PasswordDialogTest, AnAccountWhoseNameIsNotKnownIsAskedForAsYourPassword) {
+    account.clear();
+    QFuture<bool> answer = lock.unlock("open your screen memory");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(child<QLabel>("instructionLabel")->text(), "Enter your password to allow this.");
 }
 
 TEST_F(PasswordDialogTest, EscapeCancels) {
