@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <pthread.h>
 #include <thread>
 #include <utility>
 
@@ -47,16 +48,27 @@ struct FrameImageLoader::DecodeThreads {
 };
 
 FrameImageLoader::FrameImageLoader(platform::VideoFiles& files, std::filesystem::path framesDirectory,
-                                   std::chrono::milliseconds decodeDeadline)
+                                   std::chrono::milliseconds decodeDeadline,
+                                   std::chrono::milliseconds decoderIdleLifetime)
     : files_(files), framesDirectory_(std::move(framesDirectory)), decodeDeadline_(decodeDeadline),
-      decodeThreads_(std::make_shared<DecodeThreads>()) {
+      decoderIdleLifetime_(decoderIdleLifetime), decodeThreads_(std::make_shared<DecodeThreads>()) {
     cache_.setMaxCost(cacheCostLimit);
     pool_.setMaxThreadCount(2);
     pool_.setObjectName("FrameImageLoader");
+    closer_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "decoders.close");
+        closeIdleDecoders();
+    });
 }
 
 FrameImageLoader::~FrameImageLoader() {
     pool_.waitForDone();
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    decoderOpened_.notify_all();
+    closer_.join();
     // A decode that never ends holds only its own decoder; the others may still read the files.
     decodeThreads_->waitForWorking(decodeDeadline_);
 }
@@ -157,8 +169,34 @@ bool FrameImageLoader::droppedSince(const std::string& segmentPath, std::uint64_
 }
 
 void FrameImageLoader::touch(const std::string& generatorKey) {
-    std::erase(order_, generatorKey);
-    order_.push_back(generatorKey);
+    std::erase_if(order_, [&](const Use& use) { return use.generatorKey == generatorKey; });
+    order_.push_back({generatorKey, std::chrono::steady_clock::now()});
+}
+
+void FrameImageLoader::closeIdleDecoders() {
+    std::unique_lock lock(mutex_);
+    while (!closing_) {
+        if (order_.empty()) {
+            decoderOpened_.wait(lock);
+            continue;
+        }
+        const std::chrono::steady_clock::time_point due = order_.front().at + decoderIdleLifetime_;
+        if (std::chrono::steady_clock::now() < due) {
+            // A decoder used meanwhile has moved back: the front is looked at again when this is due.
+            decoderOpened_.wait_until(lock, due);
+            continue;
+        }
+        std::shared_ptr<Decoder> idle;
+        if (const auto found = generators_.find(order_.front().generatorKey); found != generators_.end()) {
+            idle = std::move(found->second);
+            generators_.erase(found);
+        }
+        order_.pop_front();
+        // Closing a decoder joins its threads: outside the lock, and after a decode still using it.
+        lock.unlock();
+        idle.reset();
+        lock.lock();
+    }
 }
 
 std::shared_ptr<FrameImageLoader::Decoder> FrameImageLoader::generator(const std::string& segmentPath,
@@ -192,9 +230,10 @@ std::shared_ptr<FrameImageLoader::Decoder> FrameImageLoader::generator(const std
     generators_[key] = decoder;
     touch(key);
     while (order_.size() > maximumOpenDecoders) {
-        generators_.erase(order_.front());
+        generators_.erase(order_.front().generatorKey);
         order_.pop_front();
     }
+    decoderOpened_.notify_all();
     return decoder;
 }
 
@@ -252,7 +291,7 @@ void FrameImageLoader::forget(const std::string& segmentPath) {
     const std::string prefix = segmentPath + "|";
     std::lock_guard lock(mutex_);
     std::erase_if(generators_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
-    std::erase_if(order_, [&](const std::string& key) { return key.starts_with(prefix); });
+    std::erase_if(order_, [&](const Use& use) { return use.generatorKey.starts_with(prefix); });
     if (auto found = keysByPath_.find(segmentPath); found != keysByPath_.end()) {
         for (const QString& key : found->second) {
             cache_.remove(key);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -17,13 +18,15 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace vesperline {
 
 // Turns stored moments back into pictures: decodes frame i (the one at i seconds) of a segment file
-// at one of three sizes, keeps the decoders of the ten most recently used (file, size) pairs open, and
-// keeps decoded pictures in a cache bounded by their bytes (260 MiB). Safe to use from any thread;
-// decoding runs outside the loader's lock, one decode at a time per decoder.
+// at one of three sizes, keeps the decoders of the ten most recently used (file, size) pairs open
+// while they are used (a decoder of a full-size screen holds tens of megabytes, so one left unused
+// for 30 s is closed), and keeps decoded pictures in a cache bounded by their bytes (260 MiB). Safe
+// to use from any thread; decoding runs outside the loader's lock, one decode at a time per decoder.
 //
 // No wait lasts for ever: a decode on decoder threads runs on a thread of its own and is waited for
 // until a deadline; one that does not end by then (damaged data can leave decoder threads waiting on
@@ -38,6 +41,8 @@ class FrameImageLoader final {
     static constexpr std::size_t maximumOpenDecoders = 10;
     // Well above the slowest healthy decode: a full-size picture 59 frames past its keyframe.
     static constexpr std::chrono::milliseconds standardDecodeDeadline{5000};
+    // Long enough to keep a decoder across the pauses of someone stepping through moments.
+    static constexpr std::chrono::milliseconds standardDecoderIdleLifetime{30000};
 
     // One open segment file, decoded at one size. Not for concurrent use: lock `mutex` around it.
     struct Decoder {
@@ -52,7 +57,8 @@ class FrameImageLoader final {
 
     // Reads segment files below `framesDirectory` (the store hub's frames folder).
     FrameImageLoader(platform::VideoFiles& files, std::filesystem::path framesDirectory,
-                     std::chrono::milliseconds decodeDeadline = standardDecodeDeadline);
+                     std::chrono::milliseconds decodeDeadline = standardDecodeDeadline,
+                     std::chrono::milliseconds decoderIdleLifetime = standardDecoderIdleLifetime);
     FrameImageLoader(const FrameImageLoader&) = delete;
     FrameImageLoader& operator=(const FrameImageLoader&) = delete;
     ~FrameImageLoader();
@@ -86,6 +92,11 @@ class FrameImageLoader final {
   private:
     // The threads decodes run on, counted so that the loader's end waits for those still working.
     struct DecodeThreads;
+    // When an open decoder was last asked for.
+    struct Use {
+        std::string generatorKey;
+        std::chrono::steady_clock::time_point at;
+    };
 
     // Frame `index` from `decoder`: on the calling thread for a careful decoder, else on a thread of
     // its own waited for until the deadline.
@@ -94,16 +105,21 @@ class FrameImageLoader final {
     std::string cacheKey(const std::string& segmentPath, std::int64_t frameID, Size size) const;
     bool droppedSince(const std::string& segmentPath, std::uint64_t moment) const;
     void touch(const std::string& generatorKey);
+    // Runs on `closer_`: closes each decoder once it has been left unused for its idle lifetime.
+    void closeIdleDecoders();
 
     platform::VideoFiles& files_;
     const std::filesystem::path framesDirectory_;
     const std::chrono::milliseconds decodeDeadline_;
+    const std::chrono::milliseconds decoderIdleLifetime_;
     std::shared_ptr<DecodeThreads> decodeThreads_;
     QThreadPool pool_;
 
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Decoder>> generators_;
-    std::deque<std::string> order_; // generator keys, least recently used first
+    std::deque<Use> order_; // the last use of each open decoder, least recently used first
+    std::condition_variable decoderOpened_;
+    bool closing_ = false;
     std::map<std::string, std::set<QString>> keysByPath_;
     QCache<QString, QImage> cache_;
     // When each file, or everything, was last dropped, on a counter of drops: a decode that was
@@ -113,6 +129,8 @@ class FrameImageLoader final {
     std::uint64_t removedAllAt_ = 0;
     // Files that failed once, decoded carefully until forgotten.
     std::set<std::string> carefulPaths_;
+
+    std::thread closer_;
 };
 
 } // namespace vesperline

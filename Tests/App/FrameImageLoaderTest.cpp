@@ -23,6 +23,7 @@ class CountingVideoFiles final : public platform::VideoFiles {
     FakeVideoFiles fake;
     std::atomic<int> decodes{0};
     std::atomic<int> opens{0};
+    std::atomic<int> openReaders{0};
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -54,7 +55,10 @@ class CountingVideoFiles final : public platform::VideoFiles {
       public:
         Reader(CountingVideoFiles& owner, std::unique_ptr<platform::VideoFileReader> inner,
                platform::DecodeMode mode)
-            : owner_(owner), inner_(std::move(inner)), mode_(mode) {}
+            : owner_(owner), inner_(std::move(inner)), mode_(mode) {
+            ++owner_.openReaders;
+        }
+        ~Reader() override { --owner_.openReaders; }
         std::int64_t frameCount() const override { return inner_->frameCount(); }
         std::optional<ostrel::BGRAImage> decodeFrame(std::int64_t index, int maxWidth,
                                                      int maxHeight) override {
@@ -148,6 +152,26 @@ TEST_F(FrameImageLoaderTest, KeepsTheTenMostRecentlyUsedDecoders) {
     EXPECT_EQ(files.opens, opensBefore);
     loader.image(paths[1], 1, 201, Size::thumbnail);
     EXPECT_EQ(files.opens, opensBefore + 1);
+}
+
+TEST_F(FrameImageLoaderTest, ADecoderLeftUnusedIsClosedAndOpenedAgainWhenAskedFor) {
+    const std::string first = segment("segments/d/1-1.mp4", 2);
+    const std::string second = segment("segments/d/1-2.mp4", 2);
+    FrameImageLoader forgetful(files, framesFolder.path(), FrameImageLoader::standardDecodeDeadline,
+                               std::chrono::milliseconds(50));
+    ASSERT_TRUE(forgetful.decode(first, 0, Size::full).has_value());
+    ASSERT_TRUE(forgetful.decode(second, 0, Size::full).has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files.openReaders == 0; }))
+        << "every decoder is closed once unused for its lifetime";
+    ASSERT_TRUE(forgetful.decode(first, 1, Size::full).has_value());
+    EXPECT_EQ(files.opens, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files.openReaders == 0; }));
+
+    // The application's lifetime keeps a decoder between uses.
+    ASSERT_TRUE(loader.decode(first, 0, Size::full).has_value());
+    ASSERT_TRUE(loader.decode(first, 1, Size::full).has_value());
+    EXPECT_EQ(files.opens, 4);
+    EXPECT_EQ(files.openReaders, 1);
 }
 
 TEST_F(FrameImageLoaderTest, AFailedDecodeGetsOneFreshTry) {
