@@ -6,6 +6,7 @@
 #include "Model/StatusItemController.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/BackendModule.h"
+#include "Platform/Linux/DesktopFileAccessibilityLaunch.h"
 #include "Platform/Linux/DesktopFileApplications.h"
 #include "Platform/Linux/FileSettingsStore.h"
 #include "Platform/Linux/FreedesktopFileViewer.h"
@@ -105,6 +106,9 @@ struct LinuxPlatform {
                                               AppInfo::name(),
                                               QCoreApplication::applicationFilePath(),
                                               {QString::fromLatin1(AppInfo::loginItemArgument)}};
+    // The user's own copy of a browser's desktop file starts it with its accessibility tree.
+    platform::DesktopFileAccessibilityLaunch browserLaunch{
+        applications, platform::DesktopFileAccessibilityLaunch::standardUserFolder()};
 
     AppModel::Services services() {
         return AppModel::Services{
@@ -145,8 +149,8 @@ struct LinuxPlatform {
                 std::move(finish));
         };
         return std::make_unique<WindowManager>(
-            model, WindowManager::Services{applications, activation, fileViewer, loginItem, occlusion, pixels,
-                                           std::move(onboarding)});
+            model, WindowManager::Services{applications, activation, fileViewer, loginItem, browserLaunch,
+                                           occlusion, pixels, std::move(onboarding)});
     }
 };
 

@@ -136,7 +136,9 @@ Recorder::WindowCheck Recorder::checkFrontmostWindow(const FrontmostApp& app, co
         ostrel::WindowPrivacy::verdict(title, url, marker, config_.skipPrivateWindows, config_.excludedSites);
     if (verdict == Verdict::unknown && showsNoTree) {
         // The user can do something about this one: start the browser so that it shares its tree.
-        return {SkipReason::unverifiedBrowser(app.name.value_or(app.bundleID.value_or(""))), url, windowID};
+        return {SkipReason::unverifiedBrowser(app.name.value_or(app.bundleID.value_or("")),
+                                              app.bundleID.value_or("")),
+                url, windowID};
     }
     return {skipFor(verdict), url, windowID};
 }

@@ -6,6 +6,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <mutex>
 
 namespace vesperline {
@@ -209,13 +210,7 @@ void AppModel::startBackgroundWork() {
 void AppModel::wireRecorder() {
     Recorder::Events events;
     events.status = [this](const RecorderStatus& status) { recorderStatus(status); };
-    events.skip = [this](const SkipReason& reason) {
-        // Accessibility may have come on since it was last read (we switch it on ourselves): what the
-        // status says of a skip must follow what holds now.
-        assign(accessibilityPermission_, services_.accessibility.isTrusted(),
-               &AppModel::accessibilityPermissionChanged);
-        assign(skipReason_, reason, &AppModel::skipReasonChanged);
-    };
+    events.skip = [this](const SkipReason& reason) { recorderSkip(reason); };
     events.saved = [this](const ostrel::FrameSummary& frame, const std::optional<std::string>& project) {
         recorderSaved(frame, project);
     };
@@ -250,8 +245,29 @@ void AppModel::recorderStatus(const RecorderStatus& status) {
     }
 }
 
+void AppModel::recorderSkip(const SkipReason& reason) {
+    // Accessibility may have come on since it was last read (we switch it on ourselves): what the
+    // status says of a skip must follow what holds now.
+    assign(accessibilityPermission_, services_.accessibility.isTrusted(),
+           &AppModel::accessibilityPermissionChanged);
+    assign(skipReason_, reason, &AppModel::skipReasonChanged);
+    const bool treeless = reason.kind == SkipReason::Kind::unverifiedBrowser && !reason.appID.empty();
+    if (treeless &&
+        std::none_of(unrecordedBrowsers_.begin(), unrecordedBrowsers_.end(),
+                     [&](const UnrecordedBrowser& browser) { return browser.id == reason.appID; })) {
+        unrecordedBrowsers_.push_back({reason.appID, reason.appName});
+        emit unrecordedBrowsersChanged();
+    }
+}
+
 void AppModel::recorderSaved(const ostrel::FrameSummary& frame, const std::optional<std::string>& project) {
     assign(lastSaved_, std::optional(frame), &AppModel::lastSavedChanged);
+    // A browser recorded again (started anew with its tree) is no longer one to tell about.
+    if (frame.appBundleID && std::erase_if(unrecordedBrowsers_, [&](const UnrecordedBrowser& browser) {
+                                 return browser.id == *frame.appBundleID;
+                             }) > 0) {
+        emit unrecordedBrowsersChanged();
+    }
     tracker_->noteCapturedFrame(frame.appBundleID, frame.windowTitle, project);
     scheduleSavedRefresh();
 }

@@ -19,6 +19,7 @@
 #include "Model/HotKeyManager.h"
 #include "Model/SearchModel.h"
 #include "Model/TimelineRequest.h"
+#include "Model/UnrecordedBrowser.h"
 #include "Platform/Accessibility.h"
 #include "Platform/DisplayCapture.h"
 #include "Platform/Displays.h"
@@ -80,6 +81,9 @@ namespace vesperline {
 //
 //   status, skipReason, policy, powerSnapshot   what the recorder does and why, the capture policy
 //                                               and the machine's power state
+//   unrecordedBrowsers                          the browsers skipped this session because they show
+//                                               no accessibility tree, in the order first met; one
+//                                               leaves the list once a moment of it is saved
 //   lastSaved                                   the moment stored last (none after a deletion)
 //   savingIssue                                 whether moments and pictures reach the memory
 //   today, storage, pendingOCR                  today's statistics, the disk use, the recognition
@@ -105,6 +109,8 @@ class AppModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(vesperline::RecorderStatus status READ status NOTIFY statusChanged)
     Q_PROPERTY(vesperline::SkipReason skipReason READ skipReason NOTIFY skipReasonChanged)
+    Q_PROPERTY(std::vector<vesperline::UnrecordedBrowser> unrecordedBrowsers READ unrecordedBrowsers NOTIFY
+                   unrecordedBrowsersChanged)
     Q_PROPERTY(ostrel::CapturePolicy policy READ policy NOTIFY policyChanged)
     Q_PROPERTY(ostrel::PowerSnapshot powerSnapshot READ powerSnapshot NOTIFY powerSnapshotChanged)
     Q_PROPERTY(std::optional<ostrel::FrameSummary> lastSaved READ lastSaved NOTIFY lastSavedChanged)
@@ -279,6 +285,7 @@ class AppModel final : public QObject {
     // ---- Observable state -------------------------------------------------------------------------
     const RecorderStatus& status() const { return status_; }
     const SkipReason& skipReason() const { return skipReason_; }
+    const std::vector<UnrecordedBrowser>& unrecordedBrowsers() const { return unrecordedBrowsers_; }
     const ostrel::CapturePolicy& policy() const { return policy_; }
     const ostrel::PowerSnapshot& powerSnapshot() const { return powerSnapshot_; }
     const std::optional<ostrel::FrameSummary>& lastSaved() const { return lastSaved_; }
@@ -427,6 +434,7 @@ class AppModel final : public QObject {
   signals:
     void statusChanged();
     void skipReasonChanged();
+    void unrecordedBrowsersChanged();
     void policyChanged();
     void powerSnapshotChanged();
     void lastSavedChanged();
@@ -471,6 +479,7 @@ class AppModel final : public QObject {
     // Reports of the services (AppModel.cpp).
     void wireRecorder();
     void recorderStatus(const RecorderStatus& status);
+    void recorderSkip(const SkipReason& reason);
     void recorderSaved(const ostrel::FrameSummary& frame, const std::optional<std::string>& project);
     void recorderPolicy(const ostrel::CapturePolicy& policy);
     void recorderUserStopped();
@@ -592,6 +601,7 @@ class AppModel final : public QObject {
 
     RecorderStatus status_ = RecorderStatus::stopped();
     SkipReason skipReason_ = SkipReason::none();
+    std::vector<UnrecordedBrowser> unrecordedBrowsers_;
     ostrel::CapturePolicy policy_;
     ostrel::PowerSnapshot powerSnapshot_;
     std::optional<ostrel::FrameSummary> lastSaved_;

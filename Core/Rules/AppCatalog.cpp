@@ -9,7 +9,7 @@ namespace {
 
 // The Chromium family on Linux: browsers whose page text reads poorly through accessibility. Their
 // desktop-file ids, then the window-class names they report when started without a launcher, where no
-// desktop-file id is known.
+// desktop-file id is known, then the programs their desktop files start under another name.
 constexpr std::string_view chromiumFamilyOnLinux[] = {
     "google-chrome",
     "google-chrome-beta",
@@ -32,6 +32,9 @@ constexpr std::string_view chromiumFamilyOnLinux[] = {
     "Microsoft-edge",
     "Brave-browser",
     "Vivaldi-stable",
+    "google-chrome-stable",
+    "microsoft-edge-stable",
+    "brave-browser-stable",
 };
 
 IdentifierSet withChromiumFamily(std::initializer_list<std::string_view> identifiers) {
@@ -221,6 +224,11 @@ AppCategory category(std::optional<std::string_view> bundleID) {
 
 bool isBrowser(std::optional<std::string_view> bundleID) {
     return bundleID && lists(browsers(), *bundleID);
+}
+
+bool isChromiumFamily(std::string_view id) {
+    static const IdentifierSet set(std::begin(chromiumFamilyOnLinux), std::end(chromiumFamilyOnLinux));
+    return lists(set, id);
 }
 
 bool isBrowser(const std::optional<std::string>& bundleID, const std::vector<std::string>& otherIDs) {

@@ -24,6 +24,11 @@ bool isBrowser(std::optional<std::string_view> bundleID);
 // name) is a browser the list knows under any of them.
 bool isBrowser(const std::optional<std::string>& bundleID, const std::vector<std::string>& otherIDs);
 
+// Whether the id (a desktop-file id, a window class or the name of the program a desktop file starts)
+// is one of the Chromium family's on Linux, which build an accessibility tree only when started with
+// `--force-renderer-accessibility`.
+bool isChromiumFamily(std::string_view id);
+
 // The messaging applications a user may want kept out of the memory, in the order they are offered:
 // WhatsApp, Messages, Telegram, Slack, Discord and Signal by their bundle identifiers, then the
 // desktop-file ids the same applications have on Linux (distribution packages, Flatpak, snaps).

@@ -62,10 +62,21 @@ bool listHolds(std::string_view list, std::string_view item) {
     return false;
 }
 
-// The arguments of an Exec value: split at unquoted blanks, quotes removed and the characters
-// escaped inside them taken as they are.
-std::vector<std::string> execArguments(std::string_view exec) {
-    std::vector<std::string> arguments;
+// "firefox" from "/usr/bin/firefox".
+std::string fileName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// One argument of an Exec value: its text (quotes removed, the characters escaped inside them taken
+// as they are) and where it ends in the value.
+struct ExecArgument {
+    std::string text;
+    std::size_t end = 0;
+};
+
+// The arguments of an Exec value, split at unquoted blanks.
+std::vector<ExecArgument> execArguments(std::string_view exec) {
+    std::vector<ExecArgument> arguments;
     std::string current;
     bool inArgument = false;
     bool quoted = false;
@@ -84,7 +95,7 @@ std::vector<std::string> execArguments(std::string_view exec) {
             inArgument = true;
         } else if (c == ' ' || c == '\t') {
             if (inArgument) {
-                arguments.push_back(std::move(current));
+                arguments.push_back({std::move(current), i});
                 current.clear();
                 inArgument = false;
             }
@@ -94,28 +105,111 @@ std::vector<std::string> execArguments(std::string_view exec) {
         }
     }
     if (inArgument) {
-        arguments.push_back(std::move(current));
+        arguments.push_back({std::move(current), exec.size()});
     }
     return arguments;
 }
 
-} // namespace
-
-std::optional<std::string> execProgram(std::string_view exec) {
-    const std::vector<std::string> arguments = execArguments(exec);
+// The argument that names the program an Exec value starts: the first, or the first past an "env"
+// with its NAME=VALUE settings and options; `arguments.end()` when there is none.
+std::vector<ExecArgument>::const_iterator programArgument(const std::vector<ExecArgument>& arguments) {
     auto argument = arguments.begin();
-    const auto fileName = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
-    if (argument != arguments.end() && fileName(*argument) == "env") {
+    if (argument != arguments.end() && fileName(argument->text) == "env") {
         ++argument;
         while (argument != arguments.end() &&
-               (argument->find('=') != std::string::npos || argument->starts_with('-'))) {
+               (argument->text.find('=') != std::string::npos || argument->text.starts_with('-'))) {
             ++argument;
         }
     }
-    if (argument == arguments.end()) {
+    return argument;
+}
+
+// One line of a desktop file, blanks at its ends left out: a group header ("[Desktop Entry]"), a
+// key with its value as stored, or anything else (a blank line, a comment).
+struct Line {
+    enum class Kind { other, group, keyValue };
+    Kind kind = Kind::other;
+    std::string_view group; // the header's name, without the brackets
+    std::string_view key;
+    std::string_view value;
+};
+
+Line parseLine(std::string_view line) {
+    const std::string_view text = ostrel::Whitespace::trimmed(line);
+    if (text.empty() || text.front() == '#') {
+        return {};
+    }
+    if (text.front() == '[') {
+        return text.back() == ']' ? Line{Line::Kind::group, text.substr(1, text.size() - 2), {}, {}} : Line{};
+    }
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        return {};
+    }
+    return {Line::Kind::keyValue,
+            {},
+            ostrel::Whitespace::trimmed(text.substr(0, equals)),
+            ostrel::Whitespace::trimmed(text.substr(equals + 1))};
+}
+
+constexpr std::string_view mainGroup = "Desktop Entry";
+constexpr std::string_view actionGroupPrefix = "Desktop Action ";
+
+} // namespace
+
+std::optional<std::string> execProgram(std::string_view exec) {
+    const std::vector<ExecArgument> arguments = execArguments(exec);
+    const auto program = programArgument(arguments);
+    if (program == arguments.end()) {
         return std::nullopt;
     }
-    return nonEmpty(fileName(*argument));
+    return nonEmpty(fileName(program->text));
+}
+
+std::string execAddingArgument(std::string_view exec, std::string_view argument) {
+    const std::vector<ExecArgument> arguments = execArguments(exec);
+    const auto program = programArgument(arguments);
+    const bool present = std::any_of(program, arguments.end(),
+                                     [&](const ExecArgument& other) { return other.text == argument; });
+    if (program == arguments.end() || present) {
+        return std::string(exec);
+    }
+    return std::string(exec.substr(0, program->end)) + ' ' + execArgument(argument) +
+           std::string(exec.substr(program->end));
+}
+
+std::string addingExecArgument(std::string_view fileText, std::string_view argument) {
+    std::string result;
+    bool launchGroup = false;
+    std::size_t start = 0;
+    while (start < fileText.size()) {
+        const std::size_t newline = fileText.find('\n', start);
+        const std::size_t end = newline == std::string_view::npos ? fileText.size() : newline;
+        const std::string_view line = fileText.substr(start, end - start);
+        const Line parsed = parseLine(line);
+        if (parsed.kind == Line::Kind::group) {
+            launchGroup = parsed.group == mainGroup || parsed.group.starts_with(actionGroupPrefix);
+        }
+        if (launchGroup && parsed.kind == Line::Kind::keyValue && parsed.key == "Exec") {
+            const std::string exec = unescapedValue(parsed.value);
+            const std::string changed = execAddingArgument(exec, argument);
+            if (changed != exec) {
+                // Everything around the value as written; the value stored anew.
+                const auto valueStart = static_cast<std::size_t>(parsed.value.data() - line.data());
+                result += std::string(line.substr(0, valueStart)) + escapedValue(changed) +
+                          std::string(line.substr(valueStart + parsed.value.size()));
+            } else {
+                result += line;
+            }
+        } else {
+            result += line;
+        }
+        if (newline != std::string_view::npos) {
+            result += '\n';
+        }
+        start = end + 1;
+    }
+    return result;
 }
 
 std::string messagesLocale() {
@@ -136,23 +230,19 @@ Entry read(const std::filesystem::path& file, std::string_view locale) {
     std::ifstream stream(file);
     bool inMainGroup = false;
     for (std::string line; std::getline(stream, line);) {
-        const std::string_view text = ostrel::Whitespace::trimmed(line);
-        if (text.empty() || text.front() == '#') {
-            continue;
-        }
-        if (text.front() == '[') {
+        const Line parsed = parseLine(line);
+        if (parsed.kind == Line::Kind::group) {
             if (inMainGroup) {
                 break;
             }
-            inMainGroup = text == "[Desktop Entry]";
+            inMainGroup = parsed.group == mainGroup;
             continue;
         }
-        const std::size_t equals = text.find('=');
-        if (!inMainGroup || equals == std::string_view::npos) {
+        if (!inMainGroup || parsed.kind != Line::Kind::keyValue) {
             continue;
         }
-        const std::string_view key = ostrel::Whitespace::trimmed(text.substr(0, equals));
-        std::string value = unescapedValue(ostrel::Whitespace::trimmed(text.substr(equals + 1)));
+        const std::string_view key = parsed.key;
+        std::string value = unescapedValue(parsed.value);
         if (key == "Type") {
             entry.application = value == "Application";
         } else if (key == "Hidden") {

@@ -50,4 +50,14 @@ std::string execArgument(std::string_view argument);
 // an "env" and the NAME=VALUE settings and options after it passed over.
 std::optional<std::string> execProgram(std::string_view exec);
 
+// An Exec value with `argument` put right after the program (past an "env" and its settings, as
+// `execProgram` finds it), everything else as written, field codes included; unchanged when an
+// argument after the program equals it already, or when no program is named.
+std::string execAddingArgument(std::string_view exec, std::string_view argument);
+
+// A desktop file's text with `argument` added as `execAddingArgument` does to the Exec of its main
+// entry and of every [Desktop Action ...] group; every other line, and what stands around each
+// changed value, as written.
+std::string addingExecArgument(std::string_view fileText, std::string_view argument);
+
 } // namespace vesperline::platform::DesktopEntry

@@ -61,6 +61,19 @@ TEST(AppCatalog, RecognisesBrowsersExactly) {
     EXPECT_FALSE(AppCatalog::isBrowser(std::nullopt));
 }
 
+TEST(AppCatalog, TheChromiumFamilyIsKnownByItsDesktopFilesProgramsAndWindowClasses) {
+    for (const char* id :
+         {"chromium", "google-chrome-stable", "brave-browser-stable", "microsoft-edge-stable",
+          "vivaldi-stable", "opera", "Chromium", "chromium_chromium"}) {
+        EXPECT_TRUE(AppCatalog::isChromiumFamily(id)) << id;
+    }
+    // Other browsers, and a sandbox's launcher, which takes none of the family's switches.
+    for (const char* id :
+         {"firefox-esr", "epiphany", "flatpak", "org.chromium.Chromium", "com.google.Chrome", ""}) {
+        EXPECT_FALSE(AppCatalog::isChromiumFamily(id)) << id;
+    }
+}
+
 TEST(AppCatalog, OffersTheMessagingAppsOnceEachBundleIdentifiersFirst) {
     const std::vector<std::string>& apps = AppCatalog::messagingApps();
     const std::vector<std::string> bundleIDs{"net.whatsapp.WhatsApp", "com.apple.MobileSMS",

@@ -3,6 +3,7 @@
 #include "Model/AppSettings.h"
 #include "Model/HotKeyManager.h"
 #include "Model/LaunchAtLogin.h"
+#include "Platform/Fake/FakeBrowserAccessibilityLaunch.h"
 #include "Platform/Fake/FakeFileViewer.h"
 #include "Platform/Fake/FakeGlobalShortcut.h"
 #include "Platform/Fake/FakeInstalledApplications.h"
@@ -151,7 +152,9 @@ TEST_F(XdgAutostartLoginItemTest, TheSettingsSwitchMakesTheEntryAppearAndGo) {
     FakeFileViewer fileViewer;
     FakeInstalledApplications installed;
     FakeWorkspace workspace;
-    SettingsContext context({settings, hotKeys, login, fileViewer, installed, workspace, folder.path()}, {});
+    FakeBrowserAccessibilityLaunch browserLaunch;
+    SettingsContext context(
+        {settings, hotKeys, login, fileViewer, installed, workspace, browserLaunch, folder.path()}, {});
     const auto pane = [&] {
         auto made = std::make_unique<GeneralPane>(context);
         made->resize(540, 480);

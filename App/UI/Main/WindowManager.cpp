@@ -33,6 +33,7 @@ WindowManager::WindowManager(AppModel& model, Services services, QObject* parent
               .fileViewer = services_.fileViewer,
               .installedApplications = services_.applications,
               .workspace = model.workspace(),
+              .browserLaunch = services_.browserLaunch,
               .dataFolder = model.hub().dataDirectory(),
               .mcpServer =
                   ClientConfiguration::serverBeside(QCoreApplication::applicationDirPath().toStdString()),
@@ -80,17 +81,20 @@ void WindowManager::followModelFigures() {
         settingsContext_.setPermissions(model_.screenPermission(), model_.accessibilityPermission());
     };
     const auto availability = [this] { settingsContext_.setAIAvailability(model_.aiAvailability()); };
+    const auto browsers = [this] { settingsContext_.setUnrecordedBrowsers(model_.unrecordedBrowsers()); };
     storage();
     maintenance();
     conflict();
     permissions();
     availability();
+    browsers();
     connect(&model_, &AppModel::storageChanged, &context, storage);
     connect(&model_, &AppModel::maintenanceRunningChanged, &context, maintenance);
     connect(&model_, &AppModel::hotKeyConflictChanged, &context, conflict);
     connect(&model_, &AppModel::screenPermissionChanged, &context, permissions);
     connect(&model_, &AppModel::accessibilityPermissionChanged, &context, permissions);
     connect(&model_, &AppModel::aiAvailabilityChanged, &context, availability);
+    connect(&model_, &AppModel::unrecordedBrowsersChanged, &context, browsers);
 }
 
 // ---- Opening -------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@ class AppModel;
 class QuickSearchController;
 
 namespace platform {
+class BrowserAccessibilityLaunch;
 class FileViewer;
 class InstalledApplications;
 class LoginItem;
@@ -59,6 +60,8 @@ class WindowManager final : public AppWindows {
         platform::WindowActivation& activation;
         platform::FileViewer& fileViewer;
         platform::LoginItem& loginItem;
+        // Makes a browser that shows no accessibility tree start with one.
+        platform::BrowserAccessibilityLaunch& browserLaunch;
         // Tell when the main window is covered, and put its small animations straight onto it.
         platform::WindowOcclusion& occlusion;
         platform::WindowPixels& pixels;

@@ -2,6 +2,7 @@
 
 #include "Model/AppSettings.h"
 #include "Platform/InstalledApplications.h"
+#include "Runtime/Log.h"
 #include "UI/Settings/ApplicationPicker.h"
 #include "UI/Settings/ExcludedApps.h"
 #include "UI/Settings/SettingsContext.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -64,6 +66,11 @@ QWidget* entryRow(QWidget* leading, const QString& text, QLabel* note, QToolButt
     return row;
 }
 
+// A browser as the status named it, or by its id.
+QString shownName(const UnrecordedBrowser& browser) {
+    return QString::fromStdString(browser.name.empty() ? browser.id : browser.name);
+}
+
 // Spaces and tabs at either end, the only blanks that keep the "Add" button disabled.
 QString withoutSpacesAndTabs(const QString& text) {
     qsizetype start = 0;
@@ -92,6 +99,9 @@ PrivacyPane::PrivacyPane(SettingsContext& context, QWidget* parent) : QWidget(pa
                                    Theme::TextStyle::body));
     skipPrivateWindows_ =
         promise->addSwitch(tr("Skip private / incognito browser windows"), "skipPrivateWindows");
+
+    browsers_ = form->addSection(tr("Browsers not recorded"));
+    browsers_->setObjectName("unrecordedBrowsers");
 
     apps_ = form->addSection(tr("Never record these apps"));
     auto* addApp = new QPushButton(tr("Add app…"));
@@ -161,14 +171,18 @@ PrivacyPane::PrivacyPane(SettingsContext& context, QWidget* parent) : QWidget(pa
     connect(&settings, &AppSettings::skipPrivateWindowsChanged, this, &PrivacyPane::follow);
     connect(&settings, &AppSettings::excludedAppsChanged, this, &PrivacyPane::showApps);
     connect(&settings, &AppSettings::excludedSitesChanged, this, &PrivacyPane::showSites);
+    connect(&context, &SettingsContext::unrecordedBrowsersChanged, this,
+            &PrivacyPane::showUnrecordedBrowsers);
     // An application installed or removed meanwhile shows at once, also in an open menu.
     context.installedApplications().watch(this, [this] {
+        showUnrecordedBrowsers();
         showApps();
         if (addAppMenu_->isVisible()) {
             fillRunningAppsMenu();
         }
     });
     follow();
+    showUnrecordedBrowsers();
     showApps();
     showSites();
 }
@@ -214,6 +228,87 @@ QString PrivacyPane::hiddenManagersText(std::int64_t hidden, const Format& forma
            "it.} other {# other password managers are excluded automatically if you "
            "install them.}}"),
         {hidden});
+}
+
+QString PrivacyPane::unrecordedBrowserText(const QString& name,
+                                           platform::BrowserAccessibilityLaunch::State state) {
+    using State = platform::BrowserAccessibilityLaunch::State;
+    switch (state) {
+    case State::available:
+        return tr("%1 is not recorded: it shows no accessibility tree to check for private windows.")
+            .arg(name);
+    case State::enabled:
+        return tr("%1 is not recorded yet: quit it and start it again to record it.").arg(name);
+    case State::unknown:
+        break;
+    }
+    return tr("%1 is not recorded: it shows no accessibility tree to check for private windows. If it is a "
+              "Chromium-based browser, quit it and start it again with:")
+        .arg(name);
+}
+
+void PrivacyPane::showUnrecordedBrowsers() {
+    for (QWidget* row : browserRows_) {
+        browsers_->removeRow(row);
+    }
+    browserRows_.clear();
+    platform::BrowserAccessibilityLaunch& launch = context_.browserLaunch();
+    for (const UnrecordedBrowser& browser : context_.unrecordedBrowsers()) {
+        const QString name = shownName(browser);
+        const platform::BrowserAccessibilityLaunch::State state = launch.state(browser.id);
+        auto* row = new QWidget;
+        row->setObjectName(QString::fromStdString("browser:" + browser.id));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(new AppIconView(context_.installedApplications(), browser.id, appIconSide), 0,
+                          Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        QLabel* notice = formLabel(unrecordedBrowserText(name, state), Theme::TextStyle::body,
+                                   Theme::Level::primary, true);
+        notice->setObjectName("browserNotice");
+        texts->addWidget(notice);
+        if (state == platform::BrowserAccessibilityLaunch::State::unknown) {
+            // On a line of its own, never broken at its hyphens, to be copied as it is.
+            auto* rendererSwitch =
+                new QLabel(QString::fromLatin1(platform::BrowserAccessibilityLaunch::rendererSwitch));
+            rendererSwitch->setObjectName("browserSwitch");
+            rendererSwitch->setFont(Theme::monospacedFont(Theme::TextStyle::body));
+            rendererSwitch->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            texts->addWidget(rendererSwitch);
+        }
+        if (const auto failure = launchFailures_.find(browser.id); failure != launchFailures_.end()) {
+            auto* error = new SymbolText("exclamationmark.triangle", failure->second,
+                                         Theme::TextStyle::caption, Theme::DynamicColor(Theme::red));
+            error->setObjectName("browserLaunchError");
+            texts->addWidget(error);
+        }
+        layout->addLayout(texts, 1);
+        if (state == platform::BrowserAccessibilityLaunch::State::available) {
+            auto* enable = new QPushButton(tr("Turn on accessibility"));
+            enable->setObjectName("enableAccessibility");
+            enable->setToolTip(
+                tr("Start %1 with %2 from the desktop's menus and launchers")
+                    .arg(name, QString::fromLatin1(platform::BrowserAccessibilityLaunch::rendererSwitch)));
+            connect(enable, &QPushButton::clicked, this, [this, browser] { enableAccessibility(browser); });
+            layout->addWidget(enable, 0, Qt::AlignVCenter);
+        }
+        browserRows_.push_back(browsers_->insertRow(int(browserRows_.size()), row));
+    }
+    browsers_->setVisible(!browserRows_.empty());
+}
+
+void PrivacyPane::enableAccessibility(const UnrecordedBrowser& browser) {
+    try {
+        context_.browserLaunch().enable(browser.id);
+        launchFailures_.erase(browser.id);
+    } catch (const std::exception& error) {
+        qCWarning(Log::app, "Browser start change failed: %s", error.what());
+        launchFailures_[browser.id] =
+            tr("Couldn't change how %1 starts: %2").arg(shownName(browser), QString::fromUtf8(error.what()));
+    }
+    showUnrecordedBrowsers();
 }
 
 void PrivacyPane::showSites() {

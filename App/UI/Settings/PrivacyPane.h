@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Model/UnrecordedBrowser.h"
+#include "Platform/BrowserAccessibilityLaunch.h"
 #include "Store/Format.h"
 
 #include <QWidget>
 
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QLineEdit;
@@ -19,8 +23,10 @@ class FormSection;
 class SettingsContext;
 class ToggleSwitch;
 
-// The Privacy pane: the promise, private browser windows, the applications and websites never
-// recorded, and the three deletions (the last hour, today, the whole memory), each behind a
+// The Privacy pane: the promise, private browser windows, the browsers not recorded this session
+// because they show no accessibility tree (each with what to do about it, and where the desktop
+// allows it a button that makes the desktop start it with its tree), the applications and websites
+// never recorded, and the three deletions (the last hour, today, the whole memory), each behind a
 // confirmation that does nothing when cancelled. While one runs, the Forget row is disabled and a
 // small indicator turns.
 class PrivacyPane final : public QWidget {
@@ -35,6 +41,12 @@ class PrivacyPane final : public QWidget {
     // them."; nothing while no password manager is left out of the list.
     static QString hiddenManagersText(std::int64_t hidden, const Format& format);
 
+    // What the notice of a browser not recorded says, by how the desktop starts it: why it is not
+    // recorded, and how to start it with its tree by hand, or (once the desktop starts it so) that it
+    // must be started again.
+    static QString unrecordedBrowserText(const QString& name,
+                                         platform::BrowserAccessibilityLaunch::State state);
+
     // The confirmation shown now, if any.
     QMessageBox* confirmation() const { return confirmation_; }
 
@@ -43,6 +55,9 @@ class PrivacyPane final : public QWidget {
     void follow();
     void showApps();
     void showSites();
+    void showUnrecordedBrowsers();
+    // Makes the desktop start the browser with its tree, and shows what came of it.
+    void enableAccessibility(const UnrecordedBrowser& browser);
     void fillRunningAppsMenu();
     void chooseFromApplications();
     void addApp(const std::string& id);
@@ -57,6 +72,10 @@ class PrivacyPane final : public QWidget {
 
     SettingsContext& context_;
     ToggleSwitch* skipPrivateWindows_;
+    FormSection* browsers_;
+    std::vector<QWidget*> browserRows_;
+    // Why the desktop could not be made to start a browser with its tree, by the browser's id.
+    std::map<std::string, QString> launchFailures_;
     FormSection* apps_;
     std::vector<QWidget*> appRows_;
     QMenu* addAppMenu_;

@@ -41,4 +41,11 @@ void SettingsContext::setAIAvailability(const AIAvailability& availability) {
     }
 }
 
+void SettingsContext::setUnrecordedBrowsers(const std::vector<UnrecordedBrowser>& browsers) {
+    if (browsers != unrecordedBrowsers_) {
+        unrecordedBrowsers_ = browsers;
+        emit unrecordedBrowsersChanged();
+    }
+}
+
 } // namespace vesperline

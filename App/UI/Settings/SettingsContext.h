@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AI/AIAvailability.h"
+#include "Model/UnrecordedBrowser.h"
 #include "Runtime/SystemClock.h"
 #include "Storage/StorageBreakdown.h"
 #include "Store/Format.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vesperline {
 
@@ -20,6 +22,7 @@ class AppSettings;
 class HotKeyManager;
 
 namespace platform {
+class BrowserAccessibilityLaunch;
 class FileViewer;
 class InstalledApplications;
 class LoginItem;
@@ -42,6 +45,8 @@ class SettingsContext final : public QObject {
         platform::FileViewer& fileViewer;
         platform::InstalledApplications& installedApplications;
         platform::Workspace& workspace;
+        // How the desktop starts the browsers that show no accessibility tree.
+        platform::BrowserAccessibilityLaunch& browserLaunch;
         // The data folder the file manager shows.
         std::filesystem::path dataFolder;
         // The assistants' server program, as installed beside the application.
@@ -85,6 +90,7 @@ class SettingsContext final : public QObject {
     platform::FileViewer& fileViewer() const { return services_.fileViewer; }
     platform::InstalledApplications& installedApplications() const { return services_.installedApplications; }
     platform::Workspace& workspace() const { return services_.workspace; }
+    platform::BrowserAccessibilityLaunch& browserLaunch() const { return services_.browserLaunch; }
     const std::filesystem::path& dataFolder() const { return services_.dataFolder; }
     const std::filesystem::path& mcpServer() const { return services_.mcpServer; }
     const std::string& ownApplicationID() const { return services_.ownApplicationID; }
@@ -106,6 +112,9 @@ class SettingsContext final : public QObject {
     void setPermissions(bool screen, bool accessibility);
     const AIAvailability& aiAvailability() const { return aiAvailability_; }
     void setAIAvailability(const AIAvailability& availability);
+    // The browsers not recorded this session because they show no accessibility tree.
+    const std::vector<UnrecordedBrowser>& unrecordedBrowsers() const { return unrecordedBrowsers_; }
+    void setUnrecordedBrowsers(const std::vector<UnrecordedBrowser>& browsers);
 
   signals:
     void storageChanged();
@@ -113,6 +122,7 @@ class SettingsContext final : public QObject {
     void hotKeyConflictChanged();
     void permissionsChanged();
     void aiAvailabilityChanged();
+    void unrecordedBrowsersChanged();
 
   private:
     Services services_;
@@ -123,6 +133,7 @@ class SettingsContext final : public QObject {
     bool screenPermission_ = true;
     bool accessibilityPermission_ = true;
     AIAvailability aiAvailability_;
+    std::vector<UnrecordedBrowser> unrecordedBrowsers_;
 };
 
 } // namespace vesperline

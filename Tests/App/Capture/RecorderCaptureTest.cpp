@@ -531,7 +531,7 @@ TEST_F(RecorderCaptureTest, TheFrontmostWindowsPageDecidesWhetherItIsKept) {
          false,
          std::nullopt,
          {},
-         SkipReason::unverifiedBrowser("App")},
+         SkipReason::unverifiedBrowser("App", "chromium")},
         {"Firefox's interface document is no page address",
          "firefox",
          true,
@@ -666,7 +666,7 @@ TEST_F(RecorderCaptureTest, ABrowserThatIsNotOnTheAccessibilityBusAtAllIsNamedSo
     }
     EXPECT_TRUE(saved.empty());
     ASSERT_FALSE(skips.empty());
-    EXPECT_EQ(skips.front(), SkipReason::unverifiedBrowser("Chromium"));
+    EXPECT_EQ(skips.front(), SkipReason::unverifiedBrowser("Chromium", "chromium"));
 }
 
 TEST_F(RecorderCaptureTest, ThePageAfterAnExcludedOneInTheSameTabIsKeptFromItsFirstUnhiddenPicture) {

@@ -207,6 +207,53 @@ TEST_F(AppModelStartTest, AccessibilityGrantedMeanwhileIsKnownWhenTheNextSkipIsT
     EXPECT_TRUE(model->accessibilityPermission()) << "the status must not ask for what was granted";
 }
 
+TEST_F(AppModelStartTest, ABrowserWithoutATreeIsRememberedUntilAMomentOfItIsSaved) {
+    completeOnboarding();
+    launch();
+    recordTheEditor();
+    QSignalSpy changes(model.get(), &AppModel::unrecordedBrowsersChanged);
+    // Chromium as started without its tree: a window, and nothing of it on the accessibility bus.
+    const platform::RunningApplication chromium{90, std::string("chromium"), "Chromium"};
+    frontmost.update(chromium);
+    ASSERT_TRUE(deliverUntil(60, [&] { return !model->unrecordedBrowsers().empty(); }));
+    const std::vector<UnrecordedBrowser> remembered{{"chromium", "Chromium"}};
+    EXPECT_EQ(model->unrecordedBrowsers(), remembered);
+    EXPECT_EQ(model->skipReason(), SkipReason::unverifiedBrowser("Chromium", "chromium"));
+
+    // Moments of other applications, and the same browser skipped again, change nothing.
+    // (Only a picture taken after the checks passed again is kept.)
+    const auto checksPassed = [&](std::uint8_t grey) {
+        const bool passed = deliverUntil(grey, [&] { return model->skipReason() == SkipReason::none(); });
+        clock.advance(1);
+        return passed;
+    };
+    frontmost.update(workspace.frontmost);
+    ASSERT_TRUE(checksPassed(80));
+    ASSERT_TRUE(saveAMoment(100));
+    frontmost.update(chromium);
+    ASSERT_TRUE(
+        deliverUntil(160, [&] { return model->skipReason().kind == SkipReason::Kind::unverifiedBrowser; }));
+    EXPECT_EQ(model->unrecordedBrowsers(), remembered);
+    EXPECT_EQ(changes.count(), 1);
+
+    // Started again with its tree, a moment of it is kept: it is no longer one to tell about.
+    platform::FakeAccessibleNode window(platform::AccessibleRole::window);
+    window.title = "Harbour news";
+    window.frame = ostrel::Rect{100, 100, 800, 600};
+    window.pid = chromium.pid;
+    window.document = "https://harbour.example/news";
+    const platform::AccessibleElement element = accessibility.add(window);
+    platform::FakeAccessibleNode text(platform::AccessibleRole::staticText);
+    text.value = "Ferries run late on Sunday";
+    accessibility.add(text, accessibility.add({platform::AccessibleRole::webArea}, element));
+    accessibility.focusedWindowByPid[chromium.pid] = element;
+    ASSERT_TRUE(checksPassed(200));
+    ASSERT_TRUE(saveAMoment(220));
+    EXPECT_EQ(model->lastSaved()->appBundleID, "chromium");
+    EXPECT_TRUE(model->unrecordedBrowsers().empty());
+    EXPECT_EQ(changes.count(), 2);
+}
+
 TEST_F(AppModelStartTest, SavedMomentsInABurstRefreshTheStatisticsOnce) {
     completeOnboarding();
     launch();

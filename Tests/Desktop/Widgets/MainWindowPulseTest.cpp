@@ -6,6 +6,7 @@
 
 #include "App/Model/AppModelFixture.h"
 
+#include "Platform/Fake/FakeBrowserAccessibilityLaunch.h"
 #include "Platform/Fake/FakeFileViewer.h"
 #include "Platform/Fake/FakeInstalledApplications.h"
 #include "Platform/Fake/FakeLoginItem.h"
@@ -58,7 +59,8 @@ class MainWindowPulseTest : public testing::AppModelFixture, public ::testing::W
         launch();
         manager = std::make_unique<WindowManager>(
             *model,
-            WindowManager::Services{applications, activation, fileViewer, loginItem, occlusion, pixels, {}});
+            WindowManager::Services{
+                applications, activation, fileViewer, loginItem, browserLaunch, occlusion, pixels, {}});
         ASSERT_TRUE(cover.started());
     }
     void TearDown() override {
@@ -75,6 +77,7 @@ class MainWindowPulseTest : public testing::AppModelFixture, public ::testing::W
     platform::FakeInstalledApplications applications;
     platform::FakeFileViewer fileViewer;
     platform::FakeLoginItem loginItem;
+    platform::FakeBrowserAccessibilityLaunch browserLaunch;
     desktoptest::FixtureApp cover{desktoptest::launchedAs("org.example.Cover")};
     std::unique_ptr<WindowManager> manager;
 };

@@ -8,6 +8,7 @@
 #include "App/Model/AppModelFixture.h"
 
 #include "Model/HotKeyManager.h"
+#include "Platform/Fake/FakeBrowserAccessibilityLaunch.h"
 #include "Platform/Fake/FakeFileViewer.h"
 #include "Platform/Fake/FakeInstalledApplications.h"
 #include "Platform/Fake/FakeLoginItem.h"
@@ -230,7 +231,8 @@ class QuickSearchInTheApplicationTest : public testing::AppModelFixture {
         moments.emplace(model->hub(), clock.now());
         manager = std::make_unique<WindowManager>(
             *model,
-            WindowManager::Services{applications, activation, fileViewer, loginItem, occlusion, pixels, {}});
+            WindowManager::Services{
+                applications, activation, fileViewer, loginItem, browserLaunch, occlusion, pixels, {}});
         ASSERT_TRUE(fixture.started());
         activateFixture();
     }
@@ -246,6 +248,7 @@ class QuickSearchInTheApplicationTest : public testing::AppModelFixture {
     platform::FakeInstalledApplications applications;
     platform::FakeFileViewer fileViewer;
     platform::FakeLoginItem loginItem;
+    platform::FakeBrowserAccessibilityLaunch browserLaunch;
     desktoptest::FixtureApp fixture;
     std::unique_ptr<WindowManager> manager;
     std::optional<FixtureMoments> moments;

@@ -164,6 +164,17 @@ TEST_F(WindowManagerTest, TheSettingsWindowOpensAtTheTabAskedForOrAtTheOneItShow
     EXPECT_EQ(manager->settingsWindow()->pane()->objectName(), "recordingPane");
 }
 
+TEST_F(WindowManagerTest, TheSettingsKnowTheBrowsersNotRecordedAsTheModelDoes) {
+    completeOnboarding();
+    open();
+    recordTheEditor();
+    EXPECT_TRUE(manager->settingsContext().unrecordedBrowsers().empty());
+    // Chromium as started without its tree: a window, and nothing of it on the accessibility bus.
+    frontmost.update(platform::RunningApplication{90, std::string("chromium"), "Chromium"});
+    ASSERT_TRUE(deliverUntil(60, [&] { return !manager->settingsContext().unrecordedBrowsers().empty(); }));
+    EXPECT_EQ(manager->settingsContext().unrecordedBrowsers(), model->unrecordedBrowsers());
+}
+
 TEST_F(WindowManagerTest, ThePrivacyPanesDeletionsReachTheModelOnlyOnceConfirmed) {
     open().showSettingsWindow(SettingsTab::privacy);
     const ostrel::Time now = clock.now();

@@ -2,6 +2,7 @@
 
 #include "App/Model/AppModelFixture.h"
 #include "App/Model/ScriptedPrompt.h"
+#include "Platform/Fake/FakeBrowserAccessibilityLaunch.h"
 #include "Platform/Fake/FakeFileViewer.h"
 #include "Platform/Fake/FakeInstalledApplications.h"
 #include "Platform/Fake/FakeLoginItem.h"
@@ -30,9 +31,9 @@ class WindowsFixture : public AppModelFixture {
     // Launches the model and creates the window manager over it.
     WindowManager& open() {
         launch();
-        manager = std::make_unique<WindowManager>(*model, WindowManager::Services{applications, activation,
-                                                                                  fileViewer, loginItem,
-                                                                                  occlusion, pixels, tour()});
+        manager = std::make_unique<WindowManager>(
+            *model, WindowManager::Services{applications, activation, fileViewer, loginItem, browserLaunch,
+                                            occlusion, pixels, tour()});
         return *manager;
     }
 
@@ -41,6 +42,7 @@ class WindowsFixture : public AppModelFixture {
     platform::FakeWindowActivation activation;
     platform::FakeFileViewer fileViewer;
     platform::FakeLoginItem loginItem;
+    platform::FakeBrowserAccessibilityLaunch browserLaunch;
     platform::FakeWindowOcclusion occlusion;
     platform::FakeWindowPixels pixels;
     // Called by the tour's window when the user completes it.

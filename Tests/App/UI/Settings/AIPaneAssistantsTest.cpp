@@ -1,5 +1,6 @@
 // The assistants switch of the AI pane, from the click to the separate server's answer.
 #include "App/Model/AppModelFixture.h"
+#include "Platform/Fake/FakeBrowserAccessibilityLaunch.h"
 #include "Platform/Fake/FakeFileViewer.h"
 #include "Platform/Fake/FakeInstalledApplications.h"
 #include "Platform/Fake/FakeLoginItem.h"
@@ -42,10 +43,11 @@ TEST_F(AIPaneAssistantsTest, TurningAssistantsOffReachesTheServerThroughTheStore
     EXPECT_FALSE(askTheServer()["result"].value("isError", false)) << "allowed: the tool answers";
 
     platform::FakeLoginItem loginItem;
+    platform::FakeBrowserAccessibilityLaunch browserLaunch;
     platform::FakeFileViewer fileViewer;
     platform::FakeInstalledApplications installed;
     SettingsContext context({app.settings(), app.hotKeys(), loginItem, fileViewer, installed, workspace,
-                             dataFolder.path(), "/usr/lib/vesperline/vesperline-mcp",
+                             browserLaunch, dataFolder.path(), "/usr/lib/vesperline/vesperline-mcp",
                              "org.vesperline.Vesperline"},
                             {});
     AIPane pane(context);

@@ -7,6 +7,7 @@
 #include "UI/Settings/ExcludedApps.h"
 #include "UI/Settings/SettingsSelection.h"
 #include "UI/Settings/SettingsWindow.h"
+#include "UI/Settings/SymbolText.h"
 #include "UI/Shared/ActivityIndicator.h"
 #include "UI/Shared/ToggleSwitch.h"
 
@@ -366,8 +367,8 @@ TEST_F(PrivacyPaneTest, EachDeletionAsksFirstAndCancellingDoesNothing) {
 }
 
 TEST_F(PrivacyPaneTest, ADeletionTheModelDoesNotOfferIsNotOffered) {
-    SettingsContext bare({settings(), hotKeys, loginItem, fileViewer, installed, workspace, dataFolder,
-                          mcpServer, "org.vesperline.Vesperline", format, clock},
+    SettingsContext bare({settings(), hotKeys, loginItem, fileViewer, installed, workspace, browserLaunch,
+                          dataFolder, mcpServer, "org.vesperline.Vesperline", format, clock},
                          {});
     PrivacyPane pane(bare);
     for (const char* button : {"deleteLastHour", "deleteToday", "eraseAll"}) {
@@ -382,6 +383,63 @@ TEST_F(PrivacyPaneTest, ADeletionThatEndsAfterThePaneIsGoneTouchesNothing) {
     ASSERT_EQ(deletions.size(), 1u);
     pane.reset();
     deletions[0].done();
+}
+
+TEST_F(PrivacyPaneTest, EachBrowserNotRecordedIsToldWithWhatToDoInOneClickWhereTheDesktopAllows) {
+    using State = platform::BrowserAccessibilityLaunch::State;
+    install("chromium", "Chromium Web Browser");
+    browserLaunch.states = {{"chromium", State::available}, {"brave-browser", State::available}};
+    auto pane = makePane();
+    QWidget& section = *child(*pane, "unrecordedBrowsers");
+    EXPECT_FALSE(section.isVisibleTo(pane.get())) << "nothing to tell";
+
+    context().setUnrecordedBrowsers(
+        {{"chromium", "Chromium Web Browser"}, {"org.example.Surf", "Surf"}, {"brave-browser", "Brave"}});
+    EXPECT_TRUE(section.isVisibleTo(pane.get()));
+    const auto row = [&](const char* name) -> QWidget& {
+        auto* found = pane->findChild<QWidget*>(name);
+        EXPECT_TRUE(found) << name;
+        return found ? *found : *pane;
+    };
+    EXPECT_EQ(text(row("browser:chromium"), "browserNotice"),
+              "Chromium Web Browser is not recorded: it shows no accessibility tree to check for private "
+              "windows.");
+    // A browser whose start the desktop cannot be asked to change: what to do by hand, no button.
+    EXPECT_EQ(text(row("browser:org.example.Surf"), "browserNotice"),
+              "Surf is not recorded: it shows no accessibility tree to check for private windows. If it is a "
+              "Chromium-based browser, quit it and start it again with:");
+    EXPECT_EQ(text(row("browser:org.example.Surf"), "browserSwitch"), "--force-renderer-accessibility");
+    EXPECT_EQ(row("browser:chromium").findChild<QLabel*>("browserSwitch"), nullptr);
+    EXPECT_EQ(row("browser:org.example.Surf").findChild<QPushButton*>("enableAccessibility"), nullptr);
+    EXPECT_TRUE(testsupport::savePictures(*pane, "settings-privacy-browsers"));
+
+    // One click, and the browser need only be started again.
+    click(row("browser:chromium"), "enableAccessibility");
+    EXPECT_EQ(browserLaunch.enabled, std::vector<std::string>{"chromium"});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(text(row("browser:chromium"), "browserNotice"),
+              "Chromium Web Browser is not recorded yet: quit it and start it again to record it.");
+    EXPECT_EQ(row("browser:chromium").findChild<QPushButton*>("enableAccessibility"), nullptr);
+
+    // A change the desktop refuses says why, and the button stays for another try.
+    browserLaunch.refusal = "Could not create /home/someone/.local/share/applications";
+    click(row("browser:brave-browser"), "enableAccessibility");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(child<SymbolText>(row("browser:brave-browser"), "browserLaunchError")->label()->text(),
+              "Couldn't change how Brave starts: Could not create /home/someone/.local/share/applications");
+    EXPECT_NE(row("browser:brave-browser").findChild<QPushButton*>("enableAccessibility"), nullptr);
+    EXPECT_EQ(text(row("browser:brave-browser"), "browserNotice"),
+              "Brave is not recorded: it shows no accessibility tree to check for private windows.");
+    EXPECT_TRUE(testsupport::savePictures(*pane, "settings-privacy-browsers-after"));
+    browserLaunch.refusal.clear();
+    click(row("browser:brave-browser"), "enableAccessibility");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(row("browser:brave-browser").findChild<SymbolText*>("browserLaunchError"), nullptr);
+
+    // Browsers recorded again leave the pane.
+    context().setUnrecordedBrowsers({});
+    EXPECT_FALSE(section.isVisibleTo(pane.get()));
+    EXPECT_EQ(store->totalWrites(), 0) << "no setting changed";
 }
 
 TEST_F(PrivacyPaneTest, Pictures) {

@@ -2,6 +2,7 @@
 
 #include "Model/AppSettings.h"
 #include "Model/HotKeyManager.h"
+#include "Platform/Fake/FakeBrowserAccessibilityLaunch.h"
 #include "Platform/Fake/FakeFileViewer.h"
 #include "Platform/Fake/FakeGlobalShortcut.h"
 #include "Platform/Fake/FakeInstalledApplications.h"
@@ -69,8 +70,8 @@ class SettingsFixture : public ::testing::Test {
         if (!context_) {
             context_ = std::make_unique<SettingsContext>(
                 SettingsContext::Services{settings(), hotKeys, loginItem, fileViewer, installed, workspace,
-                                          dataFolder, mcpServer, "org.vesperline.Vesperline", format, clock,
-                                          ownPid},
+                                          browserLaunch, dataFolder, mcpServer, "org.vesperline.Vesperline",
+                                          format, clock, ownPid},
                 SettingsContext::ModelActions{
                     [this] { ++refreshes; }, [this] { ++maintenanceRuns; },
                     [this] { ++accessibilityRequests; }, [this] { ++permissionRefreshes; },
@@ -109,6 +110,7 @@ class SettingsFixture : public ::testing::Test {
     platform::FakeGlobalShortcut keyboard;
     HotKeyManager hotKeys{keyboard};
     platform::FakeLoginItem loginItem;
+    platform::FakeBrowserAccessibilityLaunch browserLaunch;
     platform::FakeFileViewer fileViewer;
     std::filesystem::path dataFolder = "/home/someone/.local/share/Ostrel";
     const Format format{"en_US", "Europe/Istanbul"};
