@@ -1,5 +1,6 @@
-// Encode cost, size and quality of segment files for screen-like content, and the time to decode
-// one frame by index. Run with --benchmark_filter to pick a group.
+// Encode cost, size and quality of segment files for screen-like content, the memory a day of
+// segments leaves behind, and the time to decode one frame by index. Run with --benchmark_filter to
+// pick a group.
 
 #include "ScreenSequences.h"
 
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -171,6 +174,72 @@ void registerEncodeBenchmarks() {
     }
 }
 
+// What glibc counts as in use: small blocks in every arena and blocks of their own mapping.
+double liveHeapKilobytes() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / 1024;
+}
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
+// Opens, feeds a few typing screens to and closes range(0) segments one after another through the
+// application's writer and settings, as a long-running recorder does over a day. Reports the live
+// heap each segment leaves behind and the resident size once free memory is handed back, both
+// counted from the end of a first segment (which sets up the libraries' tables once per process).
+void segmentMemory(benchmark::State& state) {
+    const auto file = scratchFile("memory");
+    const auto segments = state.range(0);
+    // Painted once: Qt's text caches would grow with every new screen and count as the writer's.
+    std::vector<ostrel::BGRAImage> screens;
+    bench::TypingScreen screen;
+    for (int i = 0; i < 3; ++i) {
+        screens.push_back(bench::copyOf(screen.next()));
+    }
+    const auto writeSegments = [&](std::int64_t count) {
+        for (std::int64_t segment = 0; segment < count; ++segment) {
+            FFmpegVideoFileWriter writer(file, fullHD(), X265Options::forSettings(fullHD()));
+            for (std::size_t i = 0; i < screens.size(); ++i) {
+                writer.waitUntilReady(std::chrono::seconds(10));
+                writer.appendFrame(screens[i].view(), static_cast<std::int64_t>(i));
+            }
+            writer.finish();
+            if (writer.status() != VideoFileWriter::Status::completed) {
+                return false;
+            }
+        }
+        return true;
+    };
+    double heapGrowth = 0, residentGrowth = 0, resident = 0;
+    for (auto _ : state) {
+        if (!writeSegments(1)) {
+            state.SkipWithError("a segment did not complete");
+            break;
+        }
+        malloc_trim(0);
+        const double heapStart = liveHeapKilobytes();
+        const double residentStart = residentMegabytes();
+        if (!writeSegments(segments)) {
+            state.SkipWithError("a segment did not complete");
+            break;
+        }
+        malloc_trim(0); // the writer trims too; once more for what the frames and files left
+        heapGrowth += liveHeapKilobytes() - heapStart;
+        resident = residentMegabytes();
+        residentGrowth += resident - residentStart;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["heap_KB_per_segment"] = heapGrowth / runs / static_cast<double>(segments);
+    state.counters["heap_MB_growth"] = heapGrowth / runs / 1024;
+    state.counters["RSS_MB_growth"] = residentGrowth / runs;
+    state.counters["RSS_MB_after_trim"] = resident;
+    std::filesystem::remove(file);
+}
+
 // A full 300-frame typing segment at the settings the application uses.
 const std::filesystem::path& decodeFixture() {
     static const std::filesystem::path file = [] {
@@ -231,6 +300,8 @@ void recoverySegmentCount(benchmark::State& state) {
 
 } // namespace
 
+// 200 segments: a busy day of one display (a new one every 30 minutes or after each idle spell).
+BENCHMARK(segmentMemory)->Arg(200)->ArgName("segments")->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(openSegment)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeByIndex)
     ->ArgsProduct({{0, 1, 30, 59, 60, 299}, {0}, {0}})

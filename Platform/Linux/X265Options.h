@@ -18,8 +18,8 @@ struct X265Options {
     // factor; preset, keyframe interval and threads chosen from measurements in Bench/App).
     static X265Options forSettings(const VideoEncoderSettings& settings);
 
-    // The "x265-params" string: no B-frames, no look-ahead, closed GOPs, the keyframe interval and
-    // the thread limit.
+    // The "x265-params" string: no B-frames, no look-ahead, closed GOPs, the keyframe interval, the
+    // thread limit and sample adaptive offset on.
     std::string parameters() const;
 
     bool operator==(const X265Options&) const = default;
