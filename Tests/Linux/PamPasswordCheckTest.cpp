@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -137,20 +138,24 @@ TEST_F(PamPasswordCheckTest, AnAccountWithALockedOrEmptyPasswordCannotBeChecked)
 
 TEST_F(PamPasswordCheckTest, TheAccountIsReadAwayFromTheCallerAheadOfEachUnlock) {
     writeCheckingService(PamPasswordCheck::ownService);
-    std::mutex mutex;
-    std::vector<std::thread::id> readers;
+    // Shared with the readings: the one started after the last unlock may still run after the test.
+    struct Readings {
+        std::mutex mutex;
+        std::vector<std::thread::id> readers;
+    };
+    auto readings = std::make_shared<Readings>();
     // The password is locked from the second reading on.
-    PamPasswordCheck check = checkOver([&](const std::string&) {
-        std::lock_guard lock(mutex);
-        readers.push_back(std::this_thread::get_id());
-        return readers.size() == 1 ? AccountState::usable : AccountState::locked;
+    PamPasswordCheck check = checkOver([readings](const std::string&) {
+        std::lock_guard lock(readings->mutex);
+        readings->readers.push_back(std::this_thread::get_id());
+        return readings->readers.size() == 1 ? AccountState::usable : AccountState::locked;
     });
     EXPECT_TRUE(check.available());
     // The state read after the last unlock is the one the next unlock goes by.
     EXPECT_FALSE(check.available());
-    std::lock_guard lock(mutex);
-    ASSERT_GE(readers.size(), 2u);
-    for (const std::thread::id reader : readers) {
+    std::lock_guard lock(readings->mutex);
+    ASSERT_GE(readings->readers.size(), 2u);
+    for (const std::thread::id reader : readings->readers) {
         EXPECT_NE(reader, std::this_thread::get_id());
     }
 }
