@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
 #include <utility>
@@ -49,15 +50,15 @@ struct FrameImageLoader::DecodeThreads {
 
 FrameImageLoader::FrameImageLoader(platform::VideoFiles& files, std::filesystem::path framesDirectory,
                                    std::chrono::milliseconds decodeDeadline,
-                                   std::chrono::milliseconds decoderIdleLifetime)
+                                   std::chrono::milliseconds idleLifetime)
     : files_(files), framesDirectory_(std::move(framesDirectory)), decodeDeadline_(decodeDeadline),
-      decoderIdleLifetime_(decoderIdleLifetime), decodeThreads_(std::make_shared<DecodeThreads>()) {
+      idleLifetime_(idleLifetime), decodeThreads_(std::make_shared<DecodeThreads>()) {
     cache_.setMaxCost(cacheCostLimit);
     pool_.setMaxThreadCount(2);
     pool_.setObjectName("FrameImageLoader");
-    closer_ = std::thread([this] {
-        pthread_setname_np(pthread_self(), "decoders.close");
-        closeIdleDecoders();
+    releaser_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "pictures.idle");
+        releaseWhenIdle();
     });
 }
 
@@ -65,10 +66,10 @@ FrameImageLoader::~FrameImageLoader() {
     pool_.waitForDone();
     {
         std::lock_guard lock(mutex_);
-        closing_ = true;
+        ending_ = true;
     }
-    decoderOpened_.notify_all();
-    closer_.join();
+    held_.notify_all();
+    releaser_.join();
     // A decode that never ends holds only its own decoder; the others may still read the files.
     decodeThreads_->waitForWorking(decodeDeadline_);
 }
@@ -169,32 +170,34 @@ bool FrameImageLoader::droppedSince(const std::string& segmentPath, std::uint64_
 }
 
 void FrameImageLoader::touch(const std::string& generatorKey) {
-    std::erase_if(order_, [&](const Use& use) { return use.generatorKey == generatorKey; });
-    order_.push_back({generatorKey, std::chrono::steady_clock::now()});
+    std::erase(order_, generatorKey);
+    order_.push_back(generatorKey);
+    lastAsked_ = std::chrono::steady_clock::now();
 }
 
-void FrameImageLoader::closeIdleDecoders() {
+void FrameImageLoader::releaseWhenIdle() {
     std::unique_lock lock(mutex_);
-    while (!closing_) {
-        if (order_.empty()) {
-            decoderOpened_.wait(lock);
+    while (!ending_) {
+        if (generators_.empty() && cache_.isEmpty()) {
+            held_.wait(lock);
             continue;
         }
-        const std::chrono::steady_clock::time_point due = order_.front().at + decoderIdleLifetime_;
+        const std::chrono::steady_clock::time_point due = lastAsked_ + idleLifetime_;
         if (std::chrono::steady_clock::now() < due) {
-            // A decoder used meanwhile has moved back: the front is looked at again when this is due.
-            decoderOpened_.wait_until(lock, due);
+            held_.wait_until(lock, due);
             continue;
         }
-        std::shared_ptr<Decoder> idle;
-        if (const auto found = generators_.find(order_.front().generatorKey); found != generators_.end()) {
-            idle = std::move(found->second);
-            generators_.erase(found);
-        }
-        order_.pop_front();
-        // Closing a decoder joins its threads: outside the lock, and after a decode still using it.
+        std::map<std::string, std::shared_ptr<Decoder>> idle = std::move(generators_);
+        generators_.clear();
+        order_.clear();
+        cache_.clear();
+        keysByPath_.clear();
+        // Closing a decoder joins its threads: outside the lock, after any decode still using it.
         lock.unlock();
-        idle.reset();
+        idle.clear();
+        // The codecs' threads are made anew for each decoder, and glibc may have given each an arena
+        // of its own that keeps its high-water mark: trimmed, the resident size falls back.
+        malloc_trim(0);
         lock.lock();
     }
 }
@@ -230,10 +233,10 @@ std::shared_ptr<FrameImageLoader::Decoder> FrameImageLoader::generator(const std
     generators_[key] = decoder;
     touch(key);
     while (order_.size() > maximumOpenDecoders) {
-        generators_.erase(order_.front().generatorKey);
+        generators_.erase(order_.front());
         order_.pop_front();
     }
-    decoderOpened_.notify_all();
+    held_.notify_all();
     return decoder;
 }
 
@@ -243,6 +246,7 @@ std::optional<QImage> FrameImageLoader::image(const std::string& segmentPath, st
     std::uint64_t started;
     {
         std::lock_guard lock(mutex_);
+        lastAsked_ = std::chrono::steady_clock::now();
         if (const QImage* cached = cache_.object(key)) {
             return *cached;
         }
@@ -257,6 +261,7 @@ std::optional<QImage> FrameImageLoader::image(const std::string& segmentPath, st
         const qsizetype cost = static_cast<qsizetype>(picture->width()) * picture->height() * 4;
         cache_.insert(key, new QImage(*picture), cost);
         keysByPath_[segmentPath].insert(key);
+        held_.notify_all();
     }
     return picture;
 }
@@ -291,7 +296,7 @@ void FrameImageLoader::forget(const std::string& segmentPath) {
     const std::string prefix = segmentPath + "|";
     std::lock_guard lock(mutex_);
     std::erase_if(generators_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
-    std::erase_if(order_, [&](const Use& use) { return use.generatorKey.starts_with(prefix); });
+    std::erase_if(order_, [&](const std::string& key) { return key.starts_with(prefix); });
     if (auto found = keysByPath_.find(segmentPath); found != keysByPath_.end()) {
         for (const QString& key : found->second) {
             cache_.remove(key);

@@ -23,10 +23,12 @@
 namespace vesperline {
 
 // Turns stored moments back into pictures: decodes frame i (the one at i seconds) of a segment file
-// at one of three sizes, keeps the decoders of the ten most recently used (file, size) pairs open
-// while they are used (a decoder of a full-size screen holds tens of megabytes, so one left unused
-// for 30 s is closed), and keeps decoded pictures in a cache bounded by their bytes (260 MiB). Safe
-// to use from any thread; decoding runs outside the loader's lock, one decode at a time per decoder.
+// at one of three sizes, keeps the decoders of the ten most recently used (file, size) pairs open, and
+// keeps decoded pictures in a cache bounded by their bytes (260 MiB). Decoders of full-size screens
+// hold tens of megabytes each and the cache up to its bound, while the app mostly records unseen: once
+// no picture has been asked for during 30 s, every decoder is closed and every picture let go, and the
+// memory they held is handed back to the system. Safe to use from any thread; decoding runs outside
+// the loader's lock, one decode at a time per decoder.
 //
 // No wait lasts for ever: a decode on decoder threads runs on a thread of its own and is waited for
 // until a deadline; one that does not end by then (damaged data can leave decoder threads waiting on
@@ -41,8 +43,8 @@ class FrameImageLoader final {
     static constexpr std::size_t maximumOpenDecoders = 10;
     // Well above the slowest healthy decode: a full-size picture 59 frames past its keyframe.
     static constexpr std::chrono::milliseconds standardDecodeDeadline{5000};
-    // Long enough to keep a decoder across the pauses of someone stepping through moments.
-    static constexpr std::chrono::milliseconds standardDecoderIdleLifetime{30000};
+    // Long enough to keep what was decoded across the pauses of someone stepping through moments.
+    static constexpr std::chrono::milliseconds standardIdleLifetime{30000};
 
     // One open segment file, decoded at one size. Not for concurrent use: lock `mutex` around it.
     struct Decoder {
@@ -58,7 +60,7 @@ class FrameImageLoader final {
     // Reads segment files below `framesDirectory` (the store hub's frames folder).
     FrameImageLoader(platform::VideoFiles& files, std::filesystem::path framesDirectory,
                      std::chrono::milliseconds decodeDeadline = standardDecodeDeadline,
-                     std::chrono::milliseconds decoderIdleLifetime = standardDecoderIdleLifetime);
+                     std::chrono::milliseconds idleLifetime = standardIdleLifetime);
     FrameImageLoader(const FrameImageLoader&) = delete;
     FrameImageLoader& operator=(const FrameImageLoader&) = delete;
     ~FrameImageLoader();
@@ -92,11 +94,6 @@ class FrameImageLoader final {
   private:
     // The threads decodes run on, counted so that the loader's end waits for those still working.
     struct DecodeThreads;
-    // When an open decoder was last asked for.
-    struct Use {
-        std::string generatorKey;
-        std::chrono::steady_clock::time_point at;
-    };
 
     // Frame `index` from `decoder`: on the calling thread for a careful decoder, else on a thread of
     // its own waited for until the deadline.
@@ -104,22 +101,25 @@ class FrameImageLoader final {
                                                 const std::string& segmentPath);
     std::string cacheKey(const std::string& segmentPath, std::int64_t frameID, Size size) const;
     bool droppedSince(const std::string& segmentPath, std::uint64_t moment) const;
+    // Under `mutex_`: the generator is the most recently used, and the loader was just asked for a picture.
     void touch(const std::string& generatorKey);
-    // Runs on `closer_`: closes each decoder once it has been left unused for its idle lifetime.
-    void closeIdleDecoders();
+    // Runs on `releaser_`: lets every decoder and picture go once nothing was asked for during the idle
+    // lifetime.
+    void releaseWhenIdle();
 
     platform::VideoFiles& files_;
     const std::filesystem::path framesDirectory_;
     const std::chrono::milliseconds decodeDeadline_;
-    const std::chrono::milliseconds decoderIdleLifetime_;
+    const std::chrono::milliseconds idleLifetime_;
     std::shared_ptr<DecodeThreads> decodeThreads_;
     QThreadPool pool_;
 
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<Decoder>> generators_;
-    std::deque<Use> order_; // the last use of each open decoder, least recently used first
-    std::condition_variable decoderOpened_;
-    bool closing_ = false;
+    std::deque<std::string> order_; // generator keys, least recently used first
+    std::chrono::steady_clock::time_point lastAsked_;
+    std::condition_variable held_; // a decoder or a picture is held, or the loader ends
+    bool ending_ = false;
     std::map<std::string, std::set<QString>> keysByPath_;
     QCache<QString, QImage> cache_;
     // When each file, or everything, was last dropped, on a counter of drops: a decode that was
@@ -130,7 +130,7 @@ class FrameImageLoader final {
     // Files that failed once, decoded carefully until forgotten.
     std::set<std::string> carefulPaths_;
 
-    std::thread closer_;
+    std::thread releaser_;
 };
 
 } // namespace vesperline

@@ -154,22 +154,25 @@ TEST_F(FrameImageLoaderTest, KeepsTheTenMostRecentlyUsedDecoders) {
     EXPECT_EQ(files.opens, opensBefore + 1);
 }
 
-TEST_F(FrameImageLoaderTest, ADecoderLeftUnusedIsClosedAndOpenedAgainWhenAskedFor) {
+TEST_F(FrameImageLoaderTest, DecodersAndPicturesAreLetGoOnceNothingWasAskedForDuringTheIdleLifetime) {
     const std::string first = segment("segments/d/1-1.mp4", 2);
     const std::string second = segment("segments/d/1-2.mp4", 2);
     FrameImageLoader forgetful(files, framesFolder.path(), FrameImageLoader::standardDecodeDeadline,
                                std::chrono::milliseconds(50));
-    ASSERT_TRUE(forgetful.decode(first, 0, Size::full).has_value());
+    ASSERT_TRUE(forgetful.image(first, 0, 1, Size::thumbnail).has_value());
     ASSERT_TRUE(forgetful.decode(second, 0, Size::full).has_value());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return files.openReaders == 0; }))
-        << "every decoder is closed once unused for its lifetime";
-    ASSERT_TRUE(forgetful.decode(first, 1, Size::full).has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return files.openReaders == 0; })) << "every decoder is closed";
+    // The picture was let go too: asked for again, it is decoded anew, with a decoder opened anew.
+    ASSERT_TRUE(forgetful.image(first, 0, 1, Size::thumbnail).has_value());
+    EXPECT_EQ(files.decodes, 3);
     EXPECT_EQ(files.opens, 3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return files.openReaders == 0; }));
 
-    // The application's lifetime keeps a decoder between uses.
-    ASSERT_TRUE(loader.decode(first, 0, Size::full).has_value());
-    ASSERT_TRUE(loader.decode(first, 1, Size::full).has_value());
+    // The application's lifetime keeps both between uses.
+    ASSERT_TRUE(loader.image(first, 0, 1, Size::thumbnail).has_value());
+    ASSERT_TRUE(loader.image(first, 0, 1, Size::thumbnail).has_value());
+    ASSERT_TRUE(loader.decode(first, 1, Size::thumbnail).has_value());
+    EXPECT_EQ(files.decodes, 5);
     EXPECT_EQ(files.opens, 4);
     EXPECT_EQ(files.openReaders, 1);
 }
