@@ -224,6 +224,21 @@ TEST_F(AppModelDeletionTest, ADeletionCutShortWhileItsSegmentWasOpenLeavesNoPict
     EXPECT_EQ(frameCount(), 0);
 }
 
+// The app stopped right after the erase was confirmed, before it held capture and began: the next
+// start erases the memory all the same.
+TEST_F(AppModelDeletionTest, AnEraseCutShortBeforeItBeganIsFinishedByTheNextStart) {
+    launch();
+    storeMoments({clock.now() - 10, clock.now()});
+    bool erased = false;
+    model->eraseAll([&] { erased = true; });
+    stop();
+    ASSERT_FALSE(erased);
+
+    launch();
+    EXPECT_EQ(frameCount(), 0);
+    EXPECT_FALSE(fs::exists(dataFolder.path() / "ostrel-erasing"));
+}
+
 TEST_F(AppModelDeletionTest, ADisabledTrackerOpensNoSpanAndAnEmptyRangeStillEndsTheHold) {
     launch();
     ASSERT_FALSE(model->tracker().isEnabled());
