@@ -202,7 +202,6 @@ void AppModel::startBackgroundWork() {
     }
     backgroundWorkStarted_ = true;
     ai_->refreshAvailability();
-    retention_->start();
     allowBacklog();
     recoverSegmentsAndRecord();
 }
@@ -381,6 +380,9 @@ void AppModel::recoverSegmentsAndRecord() {
     // Blocks on the store's queues, so it runs on a worker thread.
     segmentRecovery_ = QtConcurrent::run([&hub, &files] { SegmentManager::recoverOpenSegments(hub, files); });
     whenFinished(segmentRecovery_, this, [this](const QFuture<void>&) {
+        // Retention's start-up clean-up rewrites the segments that deletions finished at this start
+        // touched; one still open from a stopped run can be rewritten only once it is closed here.
+        retention_->start();
         if (settings_->onboardingCompleted()) {
             refreshPermissions();
             recorder_->setBlock(Recorder::Block::stopped, false);

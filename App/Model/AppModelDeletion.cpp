@@ -82,6 +82,13 @@ void AppModel::deleteFrame(std::vector<std::int64_t> ids, std::function<void()> 
 }
 
 void AppModel::eraseAll(std::function<void()> done) {
+    // Marked at once, ahead of the operations still waiting, so that the next start finishes it if
+    // the app stops first.
+    try {
+        hub_->markErasing();
+    } catch (...) {
+        logStoreFailure("Marking the memory as being erased");
+    }
     enqueueOperation(
         [this](std::function<void()> finished) {
             replaceStore([](StoreHub& hub) { hub.eraseAll(); },

@@ -115,10 +115,7 @@ StoreHub::StoreHub(fs::path dataDirectory, const ostrel::Clock& clock)
     });
 }
 
-void StoreHub::eraseMemoryFiles() {
-    if (!fs::exists(fs::symlink_status(dataDirectory_))) {
-        return; // nothing of the memory is left to erase
-    }
+void StoreHub::markErasing() const {
     const fs::path marker = dataDirectory_ / erasingMarkerName;
     ostrel::PrivateFiles::prepare(marker);
     if (!fs::exists(marker)) {
@@ -126,9 +123,16 @@ void StoreHub::eraseMemoryFiles() {
                                    std::make_error_code(std::errc::io_error));
     }
     FolderSync::sync(dataDirectory_);
+}
+
+void StoreHub::eraseMemoryFiles() {
+    if (!fs::exists(fs::symlink_status(dataDirectory_))) {
+        return; // nothing of the memory is left to erase
+    }
+    markErasing();
     passStep("erase.started");
     removeMemoryFiles(dataDirectory_, [this](std::string_view step) { passStep(step); });
-    fs::remove(marker);
+    fs::remove(dataDirectory_ / erasingMarkerName);
     FolderSync::sync(dataDirectory_);
 }
 

@@ -139,6 +139,9 @@ class StoreHub final {
     // empty database. On failure the stores stay closed and every access fails with "closed"; an
     // erase cut short is finished by the next start.
     void eraseAll();
+    // Marks the memory, durably, as being erased: from here the next start erases it, also when the
+    // app stops before `eraseAll` has begun. Throws when the mark cannot be made. Any thread.
+    void markErasing() const;
     // After damage: closes both stores, moves the database files aside and opens a new, empty
     // database; the video segments stay. Damage can be reported again once this succeeded.
     void recover();

@@ -5,7 +5,9 @@
 
 #include "Model/DatabaseAlert.h"
 #include "Storage/FindCounter.h"
+#include "Storage/OstrelPaths.h"
 #include "Storage/SQLiteError.h"
+#include "Store/PendingDeletions.h"
 #include "Support/LogCapture.h"
 #include "Support/Moment.h"
 
@@ -185,6 +187,56 @@ TEST_F(AppModelDeletionTest, TwoOverlappingDeletionsKeepTheHoldUntilBothHaveEnde
     EXPECT_TRUE(model->tracker().current()) << "tracking goes on with a new span";
     EXPECT_FALSE(model->lastSaved());
     ASSERT_TRUE(saveAMoment(80)) << "capture goes on once both have ended";
+}
+
+// The app killed after a deletion was remembered and before capture was held leaves the segment it
+// recorded into open; the next start finishes the deletion, closes the segment and must then take
+// the pictures of the deleted moments off the disk, not leave them to a later drain.
+TEST_F(AppModelDeletionTest, ADeletionCutShortWhileItsSegmentWasOpenLeavesNoPictureAfterTheRestart) {
+    completeOnboarding();
+    launch();
+    recordTheEditor();
+    ASSERT_TRUE(saveAMoment(40));
+    ASSERT_TRUE(saveAMoment(120));
+    const ostrel::Time confirmed = clock.now();
+    stop();
+    {
+        ostrel::MemoryStore store(ostrel::OstrelPaths::databaseURL(dataFolder.path()), false);
+        store.db().execute("UPDATE segments SET closed = 0;");
+        PendingDeletions::remember(store, confirmed - 3600, confirmed + 5);
+    }
+
+    launch();
+    const fs::path segments = ostrel::OstrelPaths::framesSubdirectory(dataFolder.path(), "segments");
+    const auto segmentFiles = [&] {
+        std::int64_t files = 0;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(segments)) {
+            files += entry.is_regular_file() ? 1 : 0;
+        }
+        return files;
+    };
+    EXPECT_TRUE(eventually([&] {
+        return segmentFiles() == 0 && model->hub().readSync([](ostrel::MemoryStore& store) {
+            return store.pendingRewrites().empty();
+        });
+    })) << segmentFiles()
+        << " segment files left";
+    EXPECT_EQ(frameCount(), 0);
+}
+
+// The app stopped right after the erase was confirmed, before it held capture and began: the next
+// start erases the memory all the same.
+TEST_F(AppModelDeletionTest, AnEraseCutShortBeforeItBeganIsFinishedByTheNextStart) {
+    launch();
+    storeMoments({clock.now() - 10, clock.now()});
+    bool erased = false;
+    model->eraseAll([&] { erased = true; });
+    stop();
+    ASSERT_FALSE(erased);
+
+    launch();
+    EXPECT_EQ(frameCount(), 0);
+    EXPECT_FALSE(fs::exists(dataFolder.path() / "ostrel-erasing"));
 }
 
 TEST_F(AppModelDeletionTest, ADisabledTrackerOpensNoSpanAndAnEmptyRangeStillEndsTheHold) {
