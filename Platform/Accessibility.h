@@ -35,6 +35,11 @@ class Accessibility {
     virtual std::optional<AccessibleElement> mainWindow(std::int32_t pid) = 0;
     // The node that has the keyboard focus, across all applications.
     virtual std::optional<AccessibleElement> focusedElement() = 0;
+    // The node below `window` whose state says it has the keyboard focus, asked of the window itself:
+    // a toolkit may focus a field before the window is shown, and tell no one. The walk is bounded in
+    // depth and nodes and never lists the children of a hidden node or of one that manages its
+    // descendants; absent when no such node is found within the bounds.
+    virtual std::optional<AccessibleElement> focusedDescendant(const AccessibleElement& window) = 0;
 
     virtual std::optional<AccessibleNode> node(const AccessibleElement& element) = 0;
     virtual std::optional<AccessibleLabels> labels(const AccessibleElement& element) = 0;

@@ -236,6 +236,39 @@ bool isBrowser(const std::optional<std::string>& bundleID, const std::vector<std
            std::any_of(otherIDs.begin(), otherIDs.end(), [](const std::string& id) { return isBrowser(id); });
 }
 
+bool isPasswordPrompt(std::string_view id) {
+    // Letters and digits only, in lower case: the families spell their variants every way.
+    std::string stem;
+    for (const char c : id) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            stem += c;
+        } else if (c >= 'A' && c <= 'Z') {
+            stem += static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (stem.empty()) {
+        return false;
+    }
+    const auto contains = [&](std::string_view part) { return stem.find(part) != std::string::npos; };
+    // *pinentry*, *ssh-askpass* (x11-, gnome-, ksshaskpass, lxqt-openssh-), polkit agents (lxpolkit,
+    // polkit-*-authentication-agent-1, lxqt-policykit-agent), the keyring's system prompter.
+    if (contains("pinentry") || contains("sshaskpass") || contains("polkit") || contains("policykit") ||
+        contains("authenticationagent") || contains("keyringprompt") || contains("keyringsystemprompter") ||
+        contains("keyringprivateprompter")) {
+        return true;
+    }
+    static const IdentifierSet exact{"gcrprompter", "gcr4prompter", "kwalletd5", "kwalletd6",
+                                     "gksu",        "gksudo",       "kdesu",     "kdesudo",
+                                     "lxqtsudo",    "lxsudo",       "lxsu"};
+    return containsIdentifier(exact, stem);
+}
+
+bool isPasswordPrompt(const std::optional<std::string>& bundleID, const std::vector<std::string>& otherIDs) {
+    return (bundleID && isPasswordPrompt(std::string_view(*bundleID))) ||
+           std::any_of(otherIDs.begin(), otherIDs.end(),
+                       [](const std::string& id) { return isPasswordPrompt(std::string_view(id)); });
+}
+
 const std::vector<std::string>& messagingApps() {
     static const std::vector<std::string> list{
         "net.whatsapp.WhatsApp",

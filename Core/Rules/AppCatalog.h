@@ -29,6 +29,15 @@ bool isBrowser(const std::optional<std::string>& bundleID, const std::vector<std
 // `--force-renderer-accessibility`.
 bool isChromiumFamily(std::string_view id);
 
+// Whether the id (a desktop-file id, a window class, an executable's name) is a program that only asks
+// for a secret: pinentry and its variants, ssh-askpass and its variants, polkit authentication agents,
+// the keyring prompter, the graphical su and sudo front ends. Families are matched by their stem, in
+// any letter case and with or without separators ("pinentry-gtk-2", "SshAskpass", "lxpolkit"), so a
+// variant the list does not name is known all the same.
+bool isPasswordPrompt(std::string_view id);
+// The same for an application known by this id and these other ids.
+bool isPasswordPrompt(const std::optional<std::string>& bundleID, const std::vector<std::string>& otherIDs);
+
 // The messaging applications a user may want kept out of the memory, in the order they are offered:
 // WhatsApp, Messages, Telegram, Slack, Discord and Signal by their bundle identifiers, then the
 // desktop-file ids the same applications have on Linux (distribution packages, Flatpak, snaps).

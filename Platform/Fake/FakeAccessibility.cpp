@@ -55,6 +55,26 @@ std::optional<AccessibleElement> FakeAccessibility::mainWindow(std::int32_t pid)
     return lookup(mainWindowByPid, pid);
 }
 
+std::optional<AccessibleElement> FakeAccessibility::focusedDescendant(const AccessibleElement& window) {
+    ++focusedDescendantReads;
+    const FakeAccessibleNode* node = find(window);
+    if (!node) {
+        return std::nullopt;
+    }
+    // Depth first, in the children's order.
+    std::vector<AccessibleElement> pending(node->children.rbegin(), node->children.rend());
+    while (!pending.empty()) {
+        const AccessibleElement element = pending.back();
+        pending.pop_back();
+        const FakeAccessibleNode& below = at(element);
+        if (below.focusedState) {
+            return element;
+        }
+        pending.insert(pending.end(), below.children.rbegin(), below.children.rend());
+    }
+    return std::nullopt;
+}
+
 std::optional<AccessibleNode> FakeAccessibility::node(const AccessibleElement& element) {
     ++batchedReads;
     if (onRead) {

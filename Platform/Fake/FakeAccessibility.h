@@ -23,6 +23,8 @@ struct FakeAccessibleNode {
     std::optional<std::string> document;
     std::optional<bool> showing = true;
     std::optional<bool> active = false;
+    // Its state says it has the keyboard focus, whether or not `FakeAccessibility::focused` says so.
+    bool focusedState = false;
     // Set by `add` from the node it was added under.
     std::optional<AccessibleElement> parent;
     // The process of the node's application.
@@ -66,6 +68,10 @@ class FakeAccessibility final : public Accessibility {
     std::optional<AccessibleElement> focusedWindow(std::int32_t pid) override;
     std::optional<AccessibleElement> mainWindow(std::int32_t pid) override;
     std::optional<AccessibleElement> focusedElement() override { return focused; }
+    // The first node below the window, depth first, whose `focusedState` is set.
+    std::optional<AccessibleElement> focusedDescendant(const AccessibleElement& window) override;
+    // How often a window was asked for its focused node.
+    int focusedDescendantReads = 0;
     std::optional<AccessibleNode> node(const AccessibleElement& element) override;
     std::optional<AccessibleLabels> labels(const AccessibleElement& element) override;
     std::optional<AccessibleRole> role(const AccessibleElement& element) override;

@@ -516,6 +516,57 @@ std::optional<AccessibleElement> AtspiAccessibility::focusedElement() {
     return focused_;
 }
 
+std::optional<AccessibleElement> AtspiAccessibility::focusedDescendant(const AccessibleElement& window) {
+    // Breadth first, with the states of a level asked together and then the children of its nodes:
+    // two round trips a level. Deep and wide enough for any dialog; a large page may go unsearched.
+    constexpr int maxDepth = 32;
+    constexpr std::size_t maxNodes = 400;
+    const QDBusConnection connection = bus();
+    if (!connection.isConnected()) {
+        return std::nullopt;
+    }
+    std::vector<AccessibleElement> level{window};
+    std::size_t seen = 1;
+    for (int depth = 0; depth < maxDepth && !level.empty(); ++depth) {
+        std::vector<QDBusPendingCall> states;
+        for (const AccessibleElement& element : level) {
+            states.push_back(send(connection, element, accessibleInterface, QStringLiteral("GetState")));
+        }
+        std::vector<const AccessibleElement*> parents;
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            const auto bits = statesOf(states[i]);
+            if (!bits) {
+                continue;
+            }
+            if (depth > 0 && (*bits >> ATSPI_STATE_FOCUSED & 1)) {
+                return level[i];
+            }
+            // A hidden part holds no field being typed in; listing the children of a node that manages
+            // its descendants would make the program build every one of them.
+            if ((*bits >> ATSPI_STATE_SHOWING & 1) && !(*bits >> ATSPI_STATE_MANAGES_DESCENDANTS & 1)) {
+                parents.push_back(&level[i]);
+            }
+        }
+        std::vector<QDBusPendingCall> lists;
+        for (const AccessibleElement* parent : parents) {
+            lists.push_back(send(connection, *parent, accessibleInterface, QStringLiteral("GetChildren")));
+        }
+        std::vector<AccessibleElement> next;
+        for (std::size_t i = 0; i < parents.size(); ++i) {
+            const auto children = elementsOf(lists[i], QString::fromStdString(parents[i]->bus));
+            for (const AccessibleElement& child : children.value_or(std::vector<AccessibleElement>{})) {
+                if (seen == maxNodes) {
+                    break;
+                }
+                next.push_back(child);
+                ++seen;
+            }
+        }
+        level = std::move(next);
+    }
+    return std::nullopt;
+}
+
 std::optional<AccessibleNode> AtspiAccessibility::node(const AccessibleElement& element) {
     auto roleCall = send(bus(), element, accessibleInterface, QStringLiteral("GetRole"));
     auto extentsCall = sendExtents(bus(), element);

@@ -54,6 +54,7 @@ class AtspiAccessibility final : public QObject, public Accessibility {
     std::optional<AccessibleElement> focusedWindow(std::int32_t pid) override;
     std::optional<AccessibleElement> mainWindow(std::int32_t pid) override;
     std::optional<AccessibleElement> focusedElement() override;
+    std::optional<AccessibleElement> focusedDescendant(const AccessibleElement& window) override;
     std::optional<AccessibleNode> node(const AccessibleElement& element) override;
     std::optional<AccessibleLabels> labels(const AccessibleElement& element) override;
     std::optional<AccessibleRole> role(const AccessibleElement& element) override;

@@ -48,6 +48,100 @@ std::string ownerNameOf(const std::vector<std::string>& windowClass) {
 
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> x11) : x11_(std::move(x11)) {}
 
+X11WindowServer::~X11WindowServer() {
+    if (probe_ != XCB_NONE) {
+        xcb_destroy_window(x11_->connection(), probe_);
+        xcb_flush(x11_->connection());
+    }
+}
+
+std::optional<std::vector<std::uint32_t>> X11WindowServer::openWindows() {
+    X11Connection& x11 = *x11_;
+    const auto reply = x11Reply(
+        xcb_get_property_reply(x11.connection(),
+                               x11.requestProperty(x11.root(), x11.ewmh()->_NET_CLIENT_LIST, XCB_ATOM_WINDOW,
+                                                   std::numeric_limits<std::uint32_t>::max() / 4),
+                               nullptr));
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_WINDOW) {
+        return std::nullopt;
+    }
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+KeyboardGrab X11WindowServer::keyboardGrab() {
+    xcb_connection_t* connection = x11_->connection();
+    std::uint8_t status = XCB_GRAB_STATUS_NOT_VIEWABLE;
+    {
+        std::lock_guard lock(probeMutex_);
+        if (probe_ == XCB_NONE) {
+            probe_ = xcb_generate_id(connection);
+            xcb_create_window(connection, 0, probe_, x11_->root(), -1, -1, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        }
+        const auto reply =
+            x11Reply(xcb_grab_keyboard_reply(connection,
+                                             xcb_grab_keyboard(connection, 0, probe_, XCB_CURRENT_TIME,
+                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                             nullptr));
+        if (reply) {
+            status = reply->status;
+        }
+        // Never expected, as the window is never shown; should the server grant it all the same, it is
+        // given back at once.
+        if (status == XCB_GRAB_STATUS_SUCCESS) {
+            xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+            xcb_flush(connection);
+        }
+    }
+    // A frozen keyboard is held by another client's grab too.
+    const bool held = status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
+    return {held, held && popupShown()};
+}
+
+bool X11WindowServer::popupShown() {
+    X11Connection& x11 = *x11_;
+    xcb_connection_t* connection = x11.connection();
+    const auto tree =
+        x11Reply(xcb_query_tree_reply(connection, xcb_query_tree(connection, x11.root()), nullptr));
+    const auto root =
+        x11Reply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, x11.root()), nullptr));
+    if (!tree || !root) {
+        return false;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    for (int i = 0; i < count; ++i) {
+        attributes.push_back(xcb_get_window_attributes(connection, children[i]));
+        geometries.push_back(xcb_get_geometry(connection, children[i]));
+    }
+    bool found = false;
+    bool belowManaged = false;
+    // Top down, until the first window the window manager manages.
+    for (int i = count - 1; i >= 0; --i) {
+        const auto attribute = x11Reply(xcb_get_window_attributes_reply(connection, attributes[i], nullptr));
+        const auto geometry = x11Reply(xcb_get_geometry_reply(connection, geometries[i], nullptr));
+        if (found || belowManaged || !attribute || !geometry ||
+            attribute->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attribute->_class == XCB_WINDOW_CLASS_INPUT_ONLY) {
+            continue; // every reply is still read, so none is left waiting
+        }
+        if (!attribute->override_redirect) {
+            belowManaged = true;
+            continue;
+        }
+        // Window managers keep helper windows out of sight; a compositor's overlay and a screen locker
+        // cover the whole screen.
+        const ostrel::Rect frame{double(geometry->x), double(geometry->y), double(geometry->width),
+                                 double(geometry->height)};
+        const bool shows = frame.intersects({0, 0, double(root->width), double(root->height)});
+        found = shows && (geometry->width < root->width || geometry->height < root->height);
+    }
+    return found;
+}
+
 WindowType X11WindowServer::typeOf(const std::vector<std::uint32_t>& types) const {
     const xcb_ewmh_connection_t& ewmh = *x11_->ewmh();
     const std::pair<xcb_atom_t, WindowType> known[] = {

@@ -92,5 +92,44 @@ TEST(AppCatalog, ABrowserIsKnownByAnyOfItsIds) {
     EXPECT_FALSE(AppCatalog::isBrowser(std::nullopt, {}));
 }
 
+TEST(AppCatalog, PasswordPromptsAreKnownByTheirFamilies) {
+    // Executables, window classes and desktop-file ids of each family, variants no list names included.
+    for (const char* id : {"pinentry",
+                           "pinentry-qt",
+                           "pinentry-gtk-2",
+                           "Pinentry-gtk-2",
+                           "pinentry-gnome3",
+                           "pinentry-x2go",
+                           "org.gnupg.pinentry-qt",
+                           "ssh-askpass",
+                           "x11-ssh-askpass",
+                           "SshAskpass",
+                           "ksshaskpass",
+                           "org.kde.ksshaskpass",
+                           "gnome-ssh-askpass",
+                           "lxqt-openssh-askpass",
+                           "polkit-gnome-authentication-agent-1",
+                           "org.kde.polkit-kde-authentication-agent-1",
+                           "lxpolkit",
+                           "lxqt-policykit-agent",
+                           "mate-authentication-agent",
+                           "gcr-prompter",
+                           "org.gnome.keyring.SystemPrompter",
+                           "gnome-keyring-prompt",
+                           "kdesu",
+                           "lxqt-sudo"}) {
+        EXPECT_TRUE(AppCatalog::isPasswordPrompt(std::string_view(id))) << id;
+    }
+    // Programs that name a secret without only asking for one, and names merely close to a prompt's.
+    for (const char* id : {"keepassxc", "seahorse", "gnome-terminal", "org.gnome.Settings", "pin",
+                           "askpass-notes", "sudoku", "", "-_."}) {
+        EXPECT_FALSE(AppCatalog::isPasswordPrompt(std::string_view(id))) << id;
+    }
+    // Known by any of its ids: a prompt whose desktop file names it otherwise.
+    EXPECT_TRUE(AppCatalog::isPasswordPrompt(std::string("gpg-prompt"), {"Pinentry-qt", "pinentry-qt"}));
+    EXPECT_FALSE(AppCatalog::isPasswordPrompt(std::string("xterm"), {"XTerm"}));
+    EXPECT_FALSE(AppCatalog::isPasswordPrompt(std::nullopt, {}));
+}
+
 } // namespace
 } // namespace ostrel

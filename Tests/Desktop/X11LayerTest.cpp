@@ -190,6 +190,66 @@ TEST_F(X11LayerTest, AWindowCoversOnlyWhatItDrawsOpaque) {
     xcb_flush(connection);
 }
 
+TEST_F(X11LayerTest, AKeyboardHeldByAnotherProgramIsSeenWithoutTakingIt) {
+    X11WindowServer server(x11);
+    EXPECT_EQ(server.keyboardGrab(), KeyboardGrab{}) << "nobody holds it";
+
+    // Another program: a managed window that takes the keyboard, as a password prompt does.
+    const std::shared_ptr<X11Connection> other = X11Connection::open();
+    ASSERT_TRUE(other);
+    xcb_connection_t* connection = other->connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const auto make = [&](int x, int width, bool popup) {
+        const xcb_window_t window = xcb_generate_id(connection);
+        const std::uint32_t values[] = {screen->white_pixel, popup ? 1u : 0u};
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, x, 100, width, 150, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(connection, window);
+        xcb_flush(connection);
+        return window;
+    };
+    const xcb_window_t prompt = make(100, 300, false);
+    const auto grab = [&] {
+        const auto reply =
+            x11Reply(xcb_grab_keyboard_reply(connection,
+                                             xcb_grab_keyboard(connection, 0, prompt, XCB_CURRENT_TIME,
+                                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                             nullptr));
+        return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    };
+    // Asking above left nothing held: the program gets the keyboard once its window shows.
+    ASSERT_TRUE(desktoptest::waitUntil(grab));
+    EXPECT_EQ(server.keyboardGrab(), (KeyboardGrab{true, false}));
+
+    // A menu opened above the windows, as menus take the keyboard too.
+    const xcb_window_t menu = make(500, 120, true);
+    EXPECT_TRUE(desktoptest::waitUntil([&] { return server.keyboardGrab() == KeyboardGrab{true, true}; }));
+
+    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    EXPECT_TRUE(desktoptest::waitUntil([&] { return server.keyboardGrab() == KeyboardGrab{}; }));
+    xcb_destroy_window(connection, menu);
+    xcb_destroy_window(connection, prompt);
+    xcb_flush(connection);
+}
+
+TEST_F(X11LayerTest, OpenWindowsHoldMinimisedOnes) {
+    FixtureApp fixture;
+    ASSERT_TRUE(fixture.started());
+    std::vector<WindowServerWindow> windows;
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return (windows = windowsOf(fixture.pid())).size() == 2; }));
+    const QString notes = windowIDOf(fixture.pid(), "Fixture Notes");
+    ASSERT_FALSE(notes.isEmpty());
+    desktoptest::runTool("xdotool", {"windowminimize", notes});
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return windowsOf(fixture.pid()).size() == 1; }));
+    const auto open = X11WindowServer(x11).openWindows();
+    ASSERT_TRUE(open);
+    for (const WindowServerWindow& window : windows) {
+        EXPECT_NE(std::find(open->begin(), open->end(), window.id), open->end()) << *window.title;
+    }
+}
+
 TEST_F(X11LayerTest, NamesTheApplicationByDesktopFileElseWindowClass) {
     QProcessEnvironment launched;
     launched.insert("GIO_LAUNCHED_DESKTOP_FILE",
