@@ -7,6 +7,7 @@
 #include "Capture/RecorderBlock.h"
 #include "Capture/RecorderConfig.h"
 #include "Capture/RecorderStatus.h"
+#include "Capture/SecureWindows.h"
 #include "Capture/SkipReason.h"
 #include "Capture/WindowInspector.h"
 #include "Capture/WindowList.h"
@@ -252,6 +253,9 @@ class Recorder final {
     Services services_;
     OCRService ocr_;
     WindowInspector inspector_;
+    SecureWindows secureWindows_;
+    // The secure windows the streams were last told to blank.
+    std::set<std::uint32_t> blankedSecureWindows_;
     std::unique_ptr<BrowserPrivacy> browserPrivacy_; // made on first use
     WindowList windowList_;
     SegmentManager segments_;

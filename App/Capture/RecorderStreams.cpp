@@ -44,8 +44,8 @@ platform::DisplayStreamConfiguration Recorder::streamConfiguration(double width,
 }
 
 platform::DisplayFilter Recorder::streamFilter() const {
-    // Our own windows are always left out.
-    return {config_.excludedApps, {services_.ownPid}};
+    // Our own windows are always left out, and windows that ask for a secret wherever they show.
+    return {config_.excludedApps, {services_.ownPid}, blankedSecureWindows_};
 }
 
 std::set<std::uint32_t> Recorder::streamTargets() {

@@ -39,8 +39,14 @@ void Recorder::tick() {
         skip(SkipReason::excludedApp(app->name.value_or(app->bundleID.value_or(""))), true, now);
         return;
     }
-    // Linux has no system-wide secure entry flag: a focused password field is the sign.
-    if (inspector_.isSecureInputFocused(app->pid)) {
+    // Linux has no system-wide secure entry flag: a password field, a password prompt or a program
+    // holding the keyboard is the sign.
+    const bool secure = secureWindows_.frontIsSecure(*app);
+    if (secureWindows_.windowsToBlank() != blankedSecureWindows_) {
+        blankedSecureWindows_ = secureWindows_.windowsToBlank();
+        reconcileStreams(true, false);
+    }
+    if (secure) {
         skip(SkipReason::secureInput(), true, now);
         return;
     }

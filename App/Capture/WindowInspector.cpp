@@ -97,6 +97,18 @@ bool WindowInspector::isSecureInputFocused(std::int32_t frontmostPid) {
     return accessibility_.focusedWindow(*owner).has_value();
 }
 
+std::optional<bool> WindowInspector::activeWindowFocusesPasswordField(std::int32_t pid) {
+    if (!accessibility_.isTrusted()) {
+        return std::nullopt;
+    }
+    const auto window = accessibility_.focusedWindow(pid);
+    if (!window) {
+        return std::nullopt;
+    }
+    const auto focused = accessibility_.focusedDescendant(*window);
+    return focused && accessibility_.role(*focused) == AccessibleRole::secureTextField;
+}
+
 std::optional<AccessibleElement> WindowInspector::enclosingWindow(const AccessibleElement& element) {
     // Deeper than any toolkit nests a field; a longer chain is a loop in a broken tree.
     constexpr int maxDepth = 64;

@@ -72,6 +72,10 @@ class WindowInspector {
     // `frontmostPid`): toolkits tell no one when their window merely goes behind another one, so
     // the last field to take the focus may belong to an application no longer in front.
     bool isSecureInputFocused(std::int32_t frontmostPid);
+    // Whether the node that the application's active window itself says has the focus is a password
+    // field: a toolkit may focus the field before the window shows and tell no one. Absent when the
+    // window cannot be read (the application may not have joined the accessibility bus yet).
+    std::optional<bool> activeWindowFocusesPasswordField(std::int32_t pid);
     // A text node's text; for more than 6,000 characters only its visible range.
     std::optional<std::string> elementText(const platform::AccessibleElement& element);
     // The page a browser window shows and whether the window is private: marked so in its tree, or

@@ -326,6 +326,50 @@ TEST_F(RecorderCaptureTest, AFocusedPasswordFieldIsSecureInput) {
     EXPECT_TRUE(saved.empty());
 }
 
+TEST_F(RecorderCaptureTest, AWindowThatHeldAPasswordFieldIsNotKeptInFrontAndBlankedBehind) {
+    constexpr std::uint32_t loginWindow = 31;
+    constexpr std::uint32_t terminalWindow = 32;
+    constexpr std::int32_t terminalPID = 600;
+    const platform::WindowServerWindow login{
+        loginWindow, editorPID, Rect{100, 100, 800, 600}, std::nullopt, platform::WindowType::normal,
+        "Editor",    "Login"};
+    const platform::WindowServerWindow terminal{
+        terminalWindow, terminalPID, Rect{0, 0, 400, 300}, std::nullopt, platform::WindowType::normal,
+        "XTerm",        "xterm"};
+    windowServer.windows = {login, terminal};
+    const AccessibleElement window = show(editorPID, editor, "Editor", "Login", {"User name"});
+    FakeAccessibleNode field(AccessibleRole::secureTextField);
+    accessibility.focused = accessibility.add(field, window);
+    deliver(picture());
+    clock.advance(1);
+    tick();
+    EXPECT_EQ(skips, std::vector{SkipReason::secureInput()});
+    const auto stream = capture.runningStreams().at(0);
+    ASSERT_TRUE(eventually([&] { return !stream->filterUpdates.empty(); }));
+    EXPECT_EQ(stream->filter.excludedWindows, std::set<std::uint32_t>{loginWindow});
+
+    // Revealed: the field is a plain one now, and still no moment of the window is kept.
+    accessibility.at(*accessibility.focused).role = AccessibleRole::textField;
+    tickWith(picture());
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(skips.back(), SkipReason::secureInput());
+
+    // The terminal in front is kept, with the window behind it blanked by the stream.
+    windowServer.windows = {terminal, login};
+    show(terminalPID, "xterm", "XTerm", "xterm", {"$ ls"});
+    clock.advance(1);
+    tick(); // the privacy checks pass: pictures from now on may be kept
+    clock.advance(0.5);
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1));
+    EXPECT_EQ(stream->filter.excludedWindows, std::set<std::uint32_t>{loginWindow});
+
+    // Closed: nothing is blanked any more.
+    windowServer.windows = {terminal};
+    tickWith(picture());
+    ASSERT_TRUE(eventually([&] { return stream->filter.excludedWindows.empty(); }));
+}
+
 TEST_F(RecorderCaptureTest, AnOCRPreferredApplicationIsReadFromThePicture) {
     recognizer.observations = {{Rect{0.1, 0.5, 0.5, 0.1}, {{"Recognised words here", 0.9, {}}}}};
     const std::string longText(300, 'x');
