@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Capture/RecorderConfig.h"
 #include "Capture/WindowInspector.h"
+#include "Rules/PrivacySettings.h"
 #include "Rules/ScreenWindow.h"
 #include "Rules/WindowPrivacy.h"
 
@@ -55,8 +55,8 @@ class BrowserPrivacy final {
     // Verdicts for the browser windows of a frame's window list and of the list before it.
     ostrel::WindowPrivacy::VerdictMap
     evaluate(const std::vector<ostrel::ScreenWindow>& current,
-             const std::optional<std::vector<ostrel::ScreenWindow>>& previous, const RecorderConfig& config,
-             double now);
+             const std::optional<std::vector<ostrel::ScreenWindow>>& previous,
+             const ostrel::PrivacySettings& settings, double now);
     // Merges what the frame pipeline read of the frontmost browser window.
     void record(const std::optional<std::string>& url, std::optional<bool> privateMarker,
                 std::uint32_t window, const std::optional<std::string>& titleKey, double now);
@@ -74,7 +74,7 @@ class BrowserPrivacy final {
 
     std::optional<ostrel::WindowPrivacy::Verdict> check(const ostrel::ScreenWindow& window, bool isCurrent,
                                                         const std::vector<ostrel::ScreenWindow>& listed,
-                                                        const RecorderConfig& config,
+                                                        const ostrel::PrivacySettings& settings,
                                                         AccessibleWindowCache& cache, double now);
     void inspect(const ostrel::ScreenWindow& window, const std::vector<ostrel::ScreenWindow>& listed,
                  AccessibleWindowCache& cache, double now);

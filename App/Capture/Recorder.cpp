@@ -26,8 +26,7 @@ std::int32_t Recorder::currentProcessID() {
 Recorder::Recorder(StoreHub& hub, Services services)
     : hub_(hub), services_(services), ocr_(services.recognizer, services.preferredLanguages),
       inspector_(services.accessibility, services.windowServer, services.clock, &services.workspace),
-      secureWindows_(inspector_, services.windowServer, services.workspace),
-      windowList_(services.windowServer, services.workspace),
+      judge_(inspector_, services.windowServer, services.workspace),
       segments_(hub, services.videoFiles, services.freeSpace),
       policy_(ostrel::PolicyEngine::policy(config_.mode, power_, config_.textOnly, config_.ocrOnBattery)),
       lastFlush_(services.clock.uptime()), mainContext_(std::make_unique<QObject>()),

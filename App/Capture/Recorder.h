@@ -1,16 +1,14 @@
 #pragma once
 
-#include "Capture/BrowserPrivacy.h"
 #include "Capture/DisplayCapturer.h"
 #include "Capture/FrontmostTracker.h"
 #include "Capture/OCRService.h"
 #include "Capture/RecorderBlock.h"
 #include "Capture/RecorderConfig.h"
 #include "Capture/RecorderStatus.h"
-#include "Capture/SecureWindows.h"
 #include "Capture/SkipReason.h"
 #include "Capture/WindowInspector.h"
-#include "Capture/WindowList.h"
+#include "Capture/WindowJudge.h"
 #include "Capture/WindowSnapshot.h"
 #include "Platform/Accessibility.h"
 #include "Platform/DisplayCapture.h"
@@ -204,13 +202,6 @@ class Recorder final {
                       double now, ostrel::Time date, double idle);
 
     // Keeping a moment (RecorderCapture.cpp).
-    struct WindowCheck {
-        std::optional<SkipReason> failure;
-        std::optional<std::string> url;
-        // The front browser window's number in the window list, when it was found there.
-        std::optional<std::uint32_t> windowID;
-    };
-    WindowCheck checkFrontmostWindow(const FrontmostApp& app, const WindowSnapshot& window, double now);
     void captureFrame(std::uint32_t display, DisplayCapturer& capturer, bool isActive,
                       const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
                       double now, ostrel::Time date);
@@ -225,13 +216,9 @@ class Recorder final {
     void setPicturesUnavailable(const std::string& reason);
     std::vector<std::string> readLines(const std::optional<platform::AccessibleElement>& element,
                                        const std::optional<ostrel::Rect>& frame, WindowInspector::Text& read);
-    // Whether the application is taken as a browser: by its desktop file, the built-in list, or a web
-    // document seen in one of its windows.
-    bool isBrowser(const FrontmostApp& app);
-    // A web document in the window of an application not taken as a browser: it is one from now on,
-    // and the moment, read without a browser's checks, is not kept.
+    // A web document in the window of an application not taken as a browser: the moment, read
+    // without a browser's checks, is not kept.
     bool foundUnexpectedBrowser(const FrontmostApp& app, bool webDocument);
-    BrowserPrivacy& browserPrivacy();
     ostrel::Rect displayBounds(std::uint32_t display) const;
 
     // Display streams (RecorderStreams.cpp).
@@ -253,11 +240,9 @@ class Recorder final {
     Services services_;
     OCRService ocr_;
     WindowInspector inspector_;
-    SecureWindows secureWindows_;
+    WindowJudge judge_;
     // The secure windows the streams were last told to blank.
     std::set<std::uint32_t> blankedSecureWindows_;
-    std::unique_ptr<BrowserPrivacy> browserPrivacy_; // made on first use
-    WindowList windowList_;
     SegmentManager segments_;
     // Text lines already stored per window context.
     ostrel::LineDeduper deduper_{24, 6000, 1800};

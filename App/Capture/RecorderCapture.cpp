@@ -1,6 +1,5 @@
 // Keeping a moment: the image road (privacy, masks, hash, text, the repeat test, recognition, the
 // segment and the store), the text-only road, skips, and the save.
-#include "Capture/AccessibleWindowMatch.h"
 #include "Capture/CaptureGeometry.h"
 #include "Capture/Recorder.h"
 #include "Rules/AppCatalog.h"
@@ -8,7 +7,6 @@
 #include "Rules/FrameMasker.h"
 #include "Rules/LineSplitter.h"
 #include "Rules/PerceptualHash.h"
-#include "Rules/PrivacyRules.h"
 #include "Rules/ProjectInference.h"
 #include "Rules/WindowPrivacy.h"
 #include "Runtime/Log.h"
@@ -22,23 +20,7 @@
 
 namespace vesperline {
 
-using ostrel::WindowPrivacy::Verdict;
-
 namespace {
-
-std::optional<SkipReason> skipFor(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::allow:
-        return std::nullopt;
-    case Verdict::privateWindow:
-        return SkipReason::privateWindow();
-    case Verdict::excludedSite:
-        return SkipReason::excludedSite();
-    case Verdict::unknown:
-        return SkipReason::unverifiedBrowser();
-    }
-    return SkipReason::unverifiedBrowser();
-}
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -53,13 +35,6 @@ std::string joined(const std::vector<std::string>& lines) {
 
 } // namespace
 
-BrowserPrivacy& Recorder::browserPrivacy() {
-    if (!browserPrivacy_) {
-        browserPrivacy_ = std::make_unique<BrowserPrivacy>(inspector_);
-    }
-    return *browserPrivacy_;
-}
-
 ostrel::Rect Recorder::displayBounds(std::uint32_t display) const {
     for (const platform::DisplayInfo& info : displays_) {
         if (info.id == display) {
@@ -69,92 +44,12 @@ ostrel::Rect Recorder::displayBounds(std::uint32_t display) const {
     return {};
 }
 
-Recorder::WindowCheck Recorder::checkFrontmostWindow(const FrontmostApp& app, const WindowSnapshot& window,
-                                                     double now) {
-    const std::optional<std::string>& title = window.title;
-    if (!isBrowser(app)) {
-        if (!window.element) {
-            return {};
-        }
-        // A document the window shows counts as its address.
-        const std::optional<std::string> document = inspector_.browserPage(*window.element, false).url;
-        if (ostrel::PrivacyRules::matchesExcludedSite(document, title, config_.excludedSites)) {
-            return {SkipReason::excludedSite(), document};
-        }
-        return {std::nullopt, document};
-    }
-    // Which window of the list this is: the process's front window, when it is the one described
-    // (accessibility gives the client area, the list fallback the whole frame, so either may match).
-    // A browser may leave a window out of its accessible tree (a private window just opened at the
-    // place of another): the window it reports then is another one, and nothing it tells is about the
-    // window in front, which is not stored.
-    std::optional<std::uint32_t> windowID;
-    const std::vector<ostrel::ScreenWindow> listed = windowList_.current();
-    const auto front = std::find_if(listed.begin(), listed.end(),
-                                    [&](const ostrel::ScreenWindow& other) { return other.pid == app.pid; });
-    if (front != listed.end()) {
-        const bool described = window.frame &&
-                               (front->contentFrame() == *window.frame || front->frame == *window.frame) &&
-                               AccessibleWindowMatch::titlesAgree(front->title, title);
-        if (!described) {
-            return {skipFor(Verdict::unknown), std::nullopt};
-        }
-        windowID = front->id;
-    }
-    std::optional<std::string> url;
-    std::optional<bool> marker;
-    bool showsNoTree = false;
-    BrowserPrivacy& privacy = browserPrivacy();
-    BrowserPrivacy::Facts* cached = nullptr;
-    if (windowID) {
-        if (const auto found = privacy.facts().find(*windowID); found != privacy.facts().end()) {
-            const auto entry = found->second.urls.find(title.value_or(""));
-            if (found->second.privateMarker && entry != found->second.urls.end() &&
-                now - entry->second.at < BrowserPrivacy::urlFreshness) {
-                cached = &found->second;
-                url = entry->second.url;
-                marker = found->second.privateMarker;
-            }
-        }
-    }
-    if (cached) {
-        cached->lastSeen = now;
-    } else if (window.element) {
-        const WindowInspector::Page page = inspector_.browserPage(*window.element, true);
-        url = page.url;
-        marker = page.privateMarker;
-        showsNoTree = page.showsNoTree;
-        if (windowID) {
-            privacy.record(url, marker, *windowID, title, now);
-        }
-    } else if (inspector_.isTrusted() && inspector_.windows(app.pid).empty()) {
-        // The browser is not on the accessibility bus at all: Chromium started before the desktop's
-        // accessibility was on never joins it, whatever is switched on later.
-        showsNoTree = true;
-    }
-    const Verdict verdict =
-        ostrel::WindowPrivacy::verdict(title, url, marker, config_.skipPrivateWindows, config_.excludedSites);
-    if (verdict == Verdict::unknown && showsNoTree) {
-        // The user can do something about this one: start the browser so that it shares its tree.
-        return {SkipReason::unverifiedBrowser(app.name.value_or(app.bundleID.value_or("")),
-                                              app.bundleID.value_or("")),
-                url, windowID};
-    }
-    return {skipFor(verdict), url, windowID};
-}
-
-bool Recorder::isBrowser(const FrontmostApp& app) {
-    return app.webBrowser || ostrel::AppCatalog::isBrowser(app.bundleID, app.otherIDs) ||
-           windowList_.isTakenAsBrowser(app.pid);
-}
-
 bool Recorder::foundUnexpectedBrowser(const FrontmostApp& app, bool webDocument) {
-    if (!webDocument || isBrowser(app)) {
-        return false;
+    const std::optional<SkipReason> reason = judge_.unexpectedBrowser(app, webDocument);
+    if (reason) {
+        setSkip(*reason);
     }
-    windowList_.takeAsBrowser(app.pid);
-    setSkip(SkipReason::unverifiedBrowser());
-    return true;
+    return reason.has_value();
 }
 
 std::vector<std::string> Recorder::readLines(const std::optional<platform::AccessibleElement>& element,
@@ -211,7 +106,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         if (window.frame) {
             windowRect = CaptureGeometry::relativeWindowRect(*window.frame, bounds);
         }
-        const WindowCheck check = checkFrontmostWindow(app, window, now);
+        const WindowJudge::Front check = judge_.front(app, window, config_, now);
         if (check.failure) {
             setSkip(*check.failure);
             dropForPrivacy();
@@ -222,10 +117,10 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     }
 
     // Every browser window on this display, frontmost or not, is judged and hidden unless allowed.
-    const ostrel::WindowPrivacy::VerdictMap verdicts =
-        browserPrivacy().evaluate(snapshot.latestWindows, snapshot.previousWindows, config_, now);
-    const std::optional<std::vector<ostrel::Rect>> masks = ostrel::WindowPrivacy::masks(
-        snapshot.previousWindows, snapshot.latestWindows, verdicts, bounds, maskPadding);
+    const WindowJudge::Picture judged =
+        judge_.picture(snapshot.previousWindows, snapshot.latestWindows, bounds, maskPadding, config_, now);
+    const ostrel::WindowPrivacy::VerdictMap& verdicts = judged.verdicts;
+    const std::optional<std::vector<ostrel::Rect>>& masks = judged.masks;
     if (!masks) {
         passOver();
         states_[display] = state;
@@ -270,7 +165,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     }
     // A browser names a new page before its tree holds the page: the page's moment waits for its text,
     // a while, rather than be kept with recognised text that its later moments would only repeat.
-    if (readsTree && window.element && read.complete && !read.readShownPage && isBrowser(app) &&
+    if (readsTree && window.element && read.complete && !read.readShownPage && judge_.isBrowser(app) &&
         state.contextChangedAt && now - *state.contextChangedAt < pageTreeWait) {
         passOver();
         states_[display] = state;
@@ -373,7 +268,7 @@ void Recorder::captureTextOnly(const FrontmostApp& app, const WindowSnapshot& wi
     if (!due) {
         return;
     }
-    const WindowCheck check = checkFrontmostWindow(app, window, now);
+    const WindowJudge::Front check = judge_.front(app, window, config_, now);
     if (check.failure) {
         setSkip(*check.failure);
         state.lastCaptureAt = now;

@@ -143,7 +143,8 @@ void Recorder::streamWork(std::vector<std::shared_ptr<DisplayCapturer>> stopping
             if (!display) {
                 continue; // the next reconciliation tries again
             }
-            auto capturer = DisplayCapturer::make(id, services_.capture, windowList_, services_.clock);
+            auto capturer =
+                DisplayCapturer::make(id, services_.capture, judge_.windowList(), services_.clock);
             capturer->setOnStop([handle = std::weak_ptr<Handle>(handle_)](
                                     DisplayCapturer& stopped, const platform::DisplayStreamError& error) {
                 if (const auto live = handle.lock()) {

@@ -4,7 +4,6 @@
 #include "Capture/Recorder.h"
 #include "Rules/AppCatalog.h"
 #include "Rules/FrameGate.h"
-#include "Rules/PrivacyRules.h"
 #include "Runtime/AppIdentity.h"
 
 #include <algorithm>
@@ -35,24 +34,18 @@ void Recorder::tick() {
         skip(SkipReason::ownApp(), false, now);
         return;
     }
-    if (ostrel::PrivacyRules::isExcludedApp(app->bundleID, app->otherIDs, config_.excludedApps)) {
-        skip(SkipReason::excludedApp(app->name.value_or(app->bundleID.value_or(""))), true, now);
-        return;
-    }
-    // Linux has no system-wide secure entry flag: a password field, a password prompt or a program
-    // holding the keyboard is the sign.
-    const bool secure = secureWindows_.frontIsSecure(*app);
-    if (secureWindows_.windowsToBlank() != blankedSecureWindows_) {
-        blankedSecureWindows_ = secureWindows_.windowsToBlank();
+    const std::optional<SkipReason> reason = judge_.application(*app, config_);
+    if (judge_.secureWindowsToBlank() != blankedSecureWindows_) {
+        blankedSecureWindows_ = judge_.secureWindowsToBlank();
         reconcileStreams(true, false);
     }
-    if (secure) {
-        skip(SkipReason::secureInput(), true, now);
+    if (reason) {
+        skip(*reason, true, now);
         return;
     }
     const WindowSnapshot window = inspector_.snapshot(app->pid);
-    if (config_.skipPrivateWindows && ostrel::PrivacyRules::isPrivateWindowTitle(window.title)) {
-        skip(SkipReason::privateWindow(), true, now);
+    if (const std::optional<SkipReason> titled = judge_.title(window, config_)) {
+        skip(*titled, true, now);
         return;
     }
     const std::string context = contextKey(app->bundleID, window.title);

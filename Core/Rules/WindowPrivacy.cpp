@@ -121,19 +121,35 @@ std::vector<Rect> visibleParts(const ScreenWindow& window, const ScreenWindow* b
 
 } // namespace
 
-Verdict verdict(const std::optional<std::string>& title, const std::optional<std::string>& url,
-                std::optional<bool> isPrivate, bool skipPrivateWindows,
-                const std::vector<std::string>& excludedSites) {
-    if (skipPrivateWindows && (isPrivate == true || PrivacyRules::isPrivateWindowTitle(title))) {
+Verdict verdict(const WindowFacts& facts, const PrivacySettings& settings) {
+    if (facts.secure) {
+        return Verdict::secure;
+    }
+    if (PrivacyRules::isExcludedApp(facts.appID, facts.otherIDs, settings.excludedApps)) {
+        return Verdict::excludedApp;
+    }
+    // A browser the user records anyway has no marker to wait for.
+    const bool markerMatters =
+        facts.browser && settings.skipPrivateWindows &&
+        (facts.markerKnown ||
+         !PrivacyRules::isExcludedApp(facts.appID, facts.otherIDs, settings.browsersRecordedAnyway));
+    if (settings.skipPrivateWindows &&
+        (facts.privateMarker == true || PrivacyRules::isPrivateWindowTitle(facts.title))) {
         return Verdict::privateWindow;
     }
-    if (PrivacyRules::matchesExcludedSite(url, title, excludedSites)) {
+    if (markerMatters && !facts.markerKnown) {
+        return Verdict::unknownBrowser;
+    }
+    if (PrivacyRules::matchesExcludedSite(facts.url, facts.title, settings.excludedSites)) {
         return Verdict::excludedSite;
     }
-    if (skipPrivateWindows && !isPrivate) {
+    if (!facts.browser) {
+        return Verdict::allow;
+    }
+    if (markerMatters && !facts.privateMarker) {
         return Verdict::unknown;
     }
-    if (!url && !excludedSites.empty()) {
+    if (!facts.url && !settings.excludedSites.empty()) {
         return Verdict::unknown;
     }
     return Verdict::allow;

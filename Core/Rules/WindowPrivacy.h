@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Rules/PrivacySettings.h"
 #include "Rules/ScreenWindow.h"
+#include "Rules/WindowFacts.h"
 #include "Support/Rect.h"
 
 #include <cstdint>
@@ -13,7 +15,9 @@
 namespace ostrel::WindowPrivacy {
 
 // How a window may appear in a stored frame; every verdict but `allow` means it must be hidden.
-enum class Verdict { allow, privateWindow, excludedSite, unknown };
+// `unknownBrowser`: a browser whose private windows cannot be told from its other ones. `unknown`: what
+// the window shows could not be established.
+enum class Verdict { allow, excludedApp, excludedSite, privateWindow, secure, unknownBrowser, unknown };
 
 constexpr bool needsMask(Verdict verdict) {
     return verdict != Verdict::allow;
@@ -33,12 +37,12 @@ struct Decision {
     bool operator==(const Decision&) const = default;
 };
 
-// The verdict for one browser window from its title, its page address and the browser's own private
-// state (absent when it could not be read). With `skipPrivateWindows` off neither the title nor the
-// private state is looked at. A window whose status cannot be established is `unknown`.
-Verdict verdict(const std::optional<std::string>& title, const std::optional<std::string>& url,
-                std::optional<bool> isPrivate, bool skipPrivateWindows,
-                const std::vector<std::string>& excludedSites);
+// The verdict for one window from what is known of it. Where several reasons hide it, the first of
+// secure, excluded application, private window or browser whose private windows cannot be told apart,
+// excluded site, unknown names it. With `skipPrivateWindows` off no window is private. A browser
+// window must be known not to be private (where private windows are skipped) and, while any site is
+// excluded, to show a page with an address; otherwise it is `unknown`.
+Verdict verdict(const WindowFacts& facts, const PrivacySettings& settings);
 
 // Verdicts for every window of `windows`. A window without a verdict of its own is `unknown`, with one
 // exception: a transient window (a sheet or dialog its application declares as belonging to another

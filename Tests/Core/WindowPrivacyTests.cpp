@@ -18,7 +18,7 @@ ScreenWindow window(std::uint32_t id, std::int32_t pid, Rect frame) {
     return {id, pid, frame, std::nullopt};
 }
 
-TEST(WindowPrivacy, JudgesOneWindow) {
+TEST(WindowPrivacy, JudgesOneBrowserWindow) {
     const std::vector<std::string> excluded = {"bank.example"};
     const std::optional<std::string> privateTitle = "Start Page (Incognito)";
     const std::optional<std::string> harmlessTitle = "Weather";
@@ -57,8 +57,54 @@ TEST(WindowPrivacy, JudgesOneWindow) {
         {"switch on, known not private", harmlessTitle, harmlessURL, false, true, excluded, Verdict::allow},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WindowPrivacy::verdict(c.title, c.url, c.isPrivate, c.skipPrivate, c.sites), c.expected)
-            << c.name;
+        WindowFacts facts;
+        facts.browser = true;
+        facts.title = c.title;
+        facts.url = c.url;
+        facts.privateMarker = c.isPrivate;
+        EXPECT_EQ(WindowPrivacy::verdict(facts, {c.skipPrivate, c.sites}), c.expected) << c.name;
+    }
+}
+
+TEST(WindowPrivacy, TheStrongestReasonNamesTheVerdict) {
+    const PrivacySettings settings{true, {"bank.example"}, {"org.keepassxc.KeePassXC", "Excluded"}, {}};
+    const auto facts = [](bool secure, std::optional<std::string> app, bool browser, bool markerKnown,
+                          std::optional<bool> marker, std::optional<std::string> url) {
+        WindowFacts built;
+        built.secure = secure;
+        built.appID = std::move(app);
+        built.browser = browser;
+        built.markerKnown = markerKnown;
+        built.privateMarker = marker;
+        built.url = std::move(url);
+        return built;
+    };
+    const std::string bank = "https://bank.example/";
+    const std::string news = "https://news.test/";
+    const struct {
+        const char* name;
+        WindowFacts facts;
+        Verdict expected;
+    } cases[] = {
+        {"a password field beats everything", facts(true, "Excluded", true, false, true, bank),
+         Verdict::secure},
+        {"an excluded application beats a private window", facts(false, "Excluded", true, true, true, bank),
+         Verdict::excludedApp},
+        {"a private window beats an excluded site", facts(false, "firefox", true, true, true, bank),
+         Verdict::privateWindow},
+        {"an unknown marker beats an excluded site", facts(false, "qute", true, false, std::nullopt, bank),
+         Verdict::unknownBrowser},
+        {"an excluded site beats an unknown private state",
+         facts(false, "firefox", true, true, std::nullopt, bank), Verdict::excludedSite},
+        {"no private state read", facts(false, "firefox", true, true, std::nullopt, news), Verdict::unknown},
+        {"an ordinary page", facts(false, "firefox", true, true, false, news), Verdict::allow},
+        {"a program that is no browser needs no marker",
+         facts(false, "editor", false, true, std::nullopt, {}), Verdict::allow},
+        {"a program that is no browser, showing an excluded site",
+         facts(false, "mail", false, true, std::nullopt, bank), Verdict::excludedSite},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WindowPrivacy::verdict(c.facts, settings), c.expected) << c.name;
     }
 }
 

@@ -123,7 +123,8 @@ TEST_F(AccessibilityTest, SecureInputFollowsTheFocusedPasswordField) {
 TEST_F(AccessibilityTest, CostOfAWindowListRead) {
     platform::DesktopFileApplications noDesktopFiles(std::vector<std::filesystem::path>{});
     platform::X11Workspace workspace(x11, noDesktopFiles);
-    WindowList list(*windowServer, workspace);
+    WindowKinds kinds(workspace);
+    WindowList list(*windowServer, kinds);
     list.current();
     const double listCost = millisecondsPerRead([&] { list.current(); }, 200);
     const double serverCost = millisecondsPerRead([&] { windowServer->onScreenWindows(); }, 200);

@@ -254,7 +254,8 @@ TEST_F(DisplayStreamTest, AnXtermThatKeepsPrintingMovesTheScreenHoweverSmallItIs
     ASSERT_LT(frame->width * frame->height, 0.04 * display.bounds.width * display.bounds.height);
 
     X11WindowServer windowServer(x11);
-    WindowList windowList(windowServer, *workspace);
+    WindowKinds kinds(*workspace);
+    WindowList windowList(windowServer, kinds);
     const auto capturer = DisplayCapturer::make(display.id, *capture, windowList, systemClock());
     // Samples ten times a second, so the motion test sees its dozen within a few seconds.
     capturer->start({}, {1920, 1080, 0.1});

@@ -124,7 +124,8 @@ TEST(X11WindowProcessTest, TwoSandboxedApplicationsKeepTheirOwnIdentity) {
 
     // The browser's window stays in the browser list, under its own process; the other one is no
     // browser's.
-    vesperline::WindowList list(windowServer, workspace);
+    vesperline::WindowKinds kinds(workspace);
+    vesperline::WindowList list(windowServer, kinds);
     std::vector<ostrel::ScreenWindow> browsers;
     ASSERT_TRUE(desktoptest::waitUntil([&] { return !(browsers = list.current()).empty(); }));
     ASSERT_EQ(browsers.size(), 1u);

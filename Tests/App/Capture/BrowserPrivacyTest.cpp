@@ -41,11 +41,8 @@ class BrowserPrivacyTest : public ::testing::Test {
         return window;
     }
 
-    RecorderConfig config(bool skipPrivate, std::vector<std::string> sites = {}) {
-        RecorderConfig config;
-        config.skipPrivateWindows = skipPrivate;
-        config.excludedSites = std::move(sites);
-        return config;
+    static ostrel::PrivacySettings config(bool skipPrivate, std::vector<std::string> sites = {}) {
+        return {skipPrivate, std::move(sites)};
     }
 
     platform::FakeAccessibility ax;

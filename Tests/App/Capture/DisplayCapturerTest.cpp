@@ -40,7 +40,8 @@ class DisplayCapturerTest : public ::testing::Test {
     testsupport::ManualClock clock{1'750'000'000, 500};
     platform::FakeWindowServer windowServer;
     platform::FakeWorkspace workspace;
-    WindowList windowList{windowServer, workspace};
+    WindowKinds kinds{workspace};
+    WindowList windowList{windowServer, kinds};
     platform::FakeDisplayCapture capture;
     std::shared_ptr<DisplayCapturer> capturer = DisplayCapturer::make(displayID, capture, windowList, clock);
 };

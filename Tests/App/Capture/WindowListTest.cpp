@@ -34,7 +34,8 @@ class WindowListTest : public ::testing::Test {
 
     platform::FakeWindowServer windowServer;
     platform::FakeWorkspace workspace;
-    WindowList list{windowServer, workspace};
+    WindowKinds kinds{workspace};
+    WindowList list{windowServer, kinds};
 };
 
 TEST_F(WindowListTest, KeepsTheVisibleWindowsOfBrowsersFrontToBack) {
@@ -91,26 +92,6 @@ TEST_F(WindowListTest, NamesTheOpaqueWindowsInFrontOfEachBrowserWindow) {
     EXPECT_EQ(windows[1].coveringFrames,
               (std::vector<Rect>{{0, 0, 300, 200}, {355, 55, 190, 105}, {100, 100, 400, 300}}))
         << "another browser window in front covers it too";
-}
-
-TEST_F(WindowListTest, AReusedProcessIDIsLookedUpAgain) {
-    EXPECT_TRUE(list.isBrowserProcess(browserPID, "firefox"));
-    workspace.applications[browserPID] = {browserPID, "org.gnome.Calculator", "Calculator"};
-    EXPECT_TRUE(list.isBrowserProcess(browserPID, "firefox")) << "same owner: the cached answer";
-    EXPECT_FALSE(list.isBrowserProcess(browserPID, "gnome-calculator"));
-    EXPECT_EQ(workspace.lookups[browserPID], 2);
-    EXPECT_FALSE(list.isBrowserProcess(31337, "gone")) << "no such process: no browser";
-}
-
-TEST_F(WindowListTest, TheCacheIsEmptiedWhenFull) {
-    for (std::int32_t pid = 1000; pid < 1501; ++pid) {
-        list.isBrowserProcess(pid, "app");
-    }
-    list.isBrowserProcess(1000, "app");
-    EXPECT_EQ(workspace.lookups[1000], 1) << "501 entries fit";
-    list.isBrowserProcess(5000, "app");
-    list.isBrowserProcess(1000, "app");
-    EXPECT_EQ(workspace.lookups[1000], 2) << "the 502nd process emptied the cache";
 }
 
 } // namespace

@@ -1,0 +1,166 @@
+#include "Capture/WindowJudge.h"
+
+#include "Capture/AccessibleWindowMatch.h"
+#include "Rules/AppCatalog.h"
+
+#include <algorithm>
+
+namespace vesperline {
+
+using ostrel::WindowPrivacy::Verdict;
+
+namespace {
+
+std::string nameOf(const FrontmostApp& app) {
+    return app.name.value_or(app.bundleID.value_or(""));
+}
+
+// What the status tells of a window with this verdict; none for one that may be stored.
+std::optional<SkipReason> reasonFor(Verdict verdict, const FrontmostApp& app) {
+    switch (verdict) {
+    case Verdict::allow:
+        return std::nullopt;
+    case Verdict::excludedApp:
+        return SkipReason::excludedApp(nameOf(app));
+    case Verdict::secure:
+        return SkipReason::secureInput();
+    case Verdict::privateWindow:
+        return SkipReason::privateWindow();
+    case Verdict::excludedSite:
+        return SkipReason::excludedSite();
+    case Verdict::unknownBrowser:
+    case Verdict::unknown:
+        return SkipReason::unverifiedBrowser();
+    }
+    return SkipReason::unverifiedBrowser();
+}
+
+} // namespace
+
+WindowJudge::WindowJudge(WindowInspector& inspector, platform::WindowServer& windowServer,
+                         platform::Workspace& workspace)
+    : inspector_(inspector), secureWindows_(inspector, windowServer, workspace), kinds_(workspace),
+      windowList_(windowServer, kinds_) {}
+
+ostrel::PrivacySettings WindowJudge::settings(const RecorderConfig& config) {
+    return {config.skipPrivateWindows, config.excludedSites, config.excludedApps, {}};
+}
+
+BrowserPrivacy& WindowJudge::browserPrivacy() {
+    if (!browserPrivacy_) {
+        browserPrivacy_ = std::make_unique<BrowserPrivacy>(inspector_);
+    }
+    return *browserPrivacy_;
+}
+
+std::optional<SkipReason> WindowJudge::application(const FrontmostApp& app, const RecorderConfig& config) {
+    ostrel::WindowFacts facts;
+    facts.appID = app.bundleID;
+    facts.otherIDs = app.otherIDs;
+    // Linux has no system-wide secure entry flag: a password field, a password prompt or a program
+    // holding the keyboard is the sign.
+    facts.secure = secureWindows_.frontIsSecure(app);
+    return reasonFor(ostrel::WindowPrivacy::verdict(facts, settings(config)), app);
+}
+
+std::optional<SkipReason> WindowJudge::title(const WindowSnapshot& window, const RecorderConfig& config) {
+    ostrel::WindowFacts facts;
+    facts.title = window.title;
+    return reasonFor(ostrel::WindowPrivacy::verdict(facts, settings(config)), {});
+}
+
+WindowJudge::Front WindowJudge::front(const FrontmostApp& app, const WindowSnapshot& window,
+                                      const RecorderConfig& config, double now) {
+    const std::optional<std::string>& title = window.title;
+    ostrel::WindowFacts facts;
+    facts.title = title;
+    if (!isBrowser(app)) {
+        if (!window.element) {
+            return {};
+        }
+        // A document the window shows counts as its address.
+        facts.url = inspector_.browserPage(*window.element, false).url;
+        return {reasonFor(ostrel::WindowPrivacy::verdict(facts, settings(config)), app), facts.url};
+    }
+    facts.browser = true;
+    // Which window of the list this is: the process's front window, when it is the one described
+    // (accessibility gives the client area, the list fallback the whole frame, so either may match).
+    // A browser may leave a window out of its accessible tree (a private window just opened at the
+    // place of another): the window it reports then is another one, and nothing it tells is about the
+    // window in front, which is not stored.
+    std::optional<std::uint32_t> windowID;
+    const std::vector<ostrel::ScreenWindow> listed = windowList_.current();
+    const auto listedFront =
+        std::find_if(listed.begin(), listed.end(),
+                     [&](const ostrel::ScreenWindow& other) { return other.pid == app.pid; });
+    if (listedFront != listed.end()) {
+        const bool described =
+            window.frame &&
+            (listedFront->contentFrame() == *window.frame || listedFront->frame == *window.frame) &&
+            AccessibleWindowMatch::titlesAgree(listedFront->title, title);
+        if (!described) {
+            return {reasonFor(Verdict::unknown, app), std::nullopt};
+        }
+        windowID = listedFront->id;
+    }
+    bool showsNoTree = false;
+    BrowserPrivacy& privacy = browserPrivacy();
+    BrowserPrivacy::Facts* cached = nullptr;
+    if (windowID) {
+        if (const auto found = privacy.facts().find(*windowID); found != privacy.facts().end()) {
+            const auto entry = found->second.urls.find(title.value_or(""));
+            if (found->second.privateMarker && entry != found->second.urls.end() &&
+                now - entry->second.at < BrowserPrivacy::urlFreshness) {
+                cached = &found->second;
+                facts.url = entry->second.url;
+                facts.privateMarker = found->second.privateMarker;
+            }
+        }
+    }
+    if (cached) {
+        cached->lastSeen = now;
+    } else if (window.element) {
+        const WindowInspector::Page page = inspector_.browserPage(*window.element, true);
+        facts.url = page.url;
+        facts.privateMarker = page.privateMarker;
+        showsNoTree = page.showsNoTree;
+        if (windowID) {
+            privacy.record(facts.url, facts.privateMarker, *windowID, title, now);
+        }
+    } else if (inspector_.isTrusted() && inspector_.windows(app.pid).empty()) {
+        // The browser is not on the accessibility bus at all: Chromium started before the desktop's
+        // accessibility was on never joins it, whatever is switched on later.
+        showsNoTree = true;
+    }
+    const Verdict verdict = ostrel::WindowPrivacy::verdict(facts, settings(config));
+    if (verdict == Verdict::unknown && showsNoTree) {
+        // The user can do something about this one: start the browser so that it shares its tree.
+        return {SkipReason::unverifiedBrowser(nameOf(app), app.bundleID.value_or("")), facts.url, windowID};
+    }
+    return {reasonFor(verdict, app), facts.url, windowID};
+}
+
+WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel::ScreenWindow>>& previous,
+                                          const std::vector<ostrel::ScreenWindow>& current,
+                                          const ostrel::Rect& display, double padding,
+                                          const RecorderConfig& config, double now) {
+    Picture result;
+    result.verdicts = browserPrivacy().evaluate(current, previous, settings(config), now);
+    result.masks = ostrel::WindowPrivacy::masks(previous, current, result.verdicts, display, padding);
+    return result;
+}
+
+bool WindowJudge::isBrowser(const FrontmostApp& app) {
+    return app.webBrowser || ostrel::AppCatalog::isBrowser(app.bundleID, app.otherIDs) ||
+           kinds_.isTakenAsBrowser(app.pid);
+}
+
+std::optional<SkipReason> WindowJudge::unexpectedBrowser(const FrontmostApp& app, bool webDocument) {
+    if (!webDocument || isBrowser(app)) {
+        return std::nullopt;
+    }
+    kinds_.takeAsBrowser(app.pid);
+    return SkipReason::unverifiedBrowser();
+}
+
+} // namespace vesperline

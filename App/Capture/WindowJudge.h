@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Capture/BrowserPrivacy.h"
+#include "Capture/FrontmostApp.h"
+#include "Capture/RecorderConfig.h"
+#include "Capture/SecureWindows.h"
+#include "Capture/SkipReason.h"
+#include "Capture/WindowInspector.h"
+#include "Capture/WindowKinds.h"
+#include "Capture/WindowList.h"
+#include "Capture/WindowSnapshot.h"
+#include "Platform/WindowServer.h"
+#include "Platform/Workspace.h"
+#include "Rules/PrivacySettings.h"
+#include "Rules/ScreenWindow.h"
+#include "Rules/WindowPrivacy.h"
+#include "Support/Rect.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vesperline {
+
+// The one place that decides whether a window may be stored. It owns what is known of each window
+// (what its process is, the browser facts read through accessibility) and hands the recorder a
+// verdict per window, the masks of a picture and, for every window not stored, the reason to tell
+// the user. The meaning of the facts is `WindowPrivacy::verdict`'s; this class only gathers them.
+//
+// Used on the recorder queue, except `windowList` and `isBrowser`, which any thread may use.
+// Times are seconds of uptime.
+class WindowJudge final {
+  public:
+    // What the front window may show: no failure means it may be stored.
+    struct Front {
+        std::optional<SkipReason> failure;
+        // The address of the page or document it shows.
+        std::optional<std::string> url;
+        // The front browser window's number in the window list, when it was found there.
+        std::optional<std::uint32_t> windowID;
+    };
+
+    // A picture's judgement: every listed window's verdict, and the rectangles to blank (display
+    // relative), absent when the picture may not be stored at all.
+    struct Picture {
+        ostrel::WindowPrivacy::VerdictMap verdicts;
+        std::optional<std::vector<ostrel::Rect>> masks;
+    };
+
+    WindowJudge(WindowInspector& inspector, platform::WindowServer& windowServer,
+                platform::Workspace& workspace);
+    WindowJudge(const WindowJudge&) = delete;
+    WindowJudge& operator=(const WindowJudge&) = delete;
+
+    static ostrel::PrivacySettings settings(const RecorderConfig& config);
+
+    // The windows the masks are cut from; the display streams read it on their own threads.
+    WindowList& windowList() { return windowList_; }
+
+    // Why the front application is not recorded at all (asking for a secret, or excluded), judged
+    // before its window is read. Learns which windows ask for a secret.
+    std::optional<SkipReason> application(const FrontmostApp& app, const RecorderConfig& config);
+    // The windows that ask for a secret, to blank wherever they show, as `application` last found them.
+    const std::set<std::uint32_t>& secureWindowsToBlank() const { return secureWindows_.windowsToBlank(); }
+    // Why the front window is not recorded by its title alone.
+    std::optional<SkipReason> title(const WindowSnapshot& window, const RecorderConfig& config);
+    // The full judgement of the front window.
+    Front front(const FrontmostApp& app, const WindowSnapshot& window, const RecorderConfig& config,
+                double now);
+    // Every listed window of a picture, frontmost or not, taken between the two window lists.
+    Picture picture(const std::optional<std::vector<ostrel::ScreenWindow>>& previous,
+                    const std::vector<ostrel::ScreenWindow>& current, const ostrel::Rect& display,
+                    double padding, const RecorderConfig& config, double now);
+
+    // Whether the application is taken as a browser: by its desktop file, the built-in list, or a web
+    // document seen in one of its windows.
+    bool isBrowser(const FrontmostApp& app);
+    // A web document in the window of an application not taken as a browser: it is one from now on,
+    // and the moment, read without a browser's checks, is not kept for the reason returned.
+    std::optional<SkipReason> unexpectedBrowser(const FrontmostApp& app, bool webDocument);
+
+  private:
+    BrowserPrivacy& browserPrivacy();
+
+    WindowInspector& inspector_;
+    SecureWindows secureWindows_;
+    WindowKinds kinds_;
+    WindowList windowList_;
+    std::unique_ptr<BrowserPrivacy> browserPrivacy_; // made on first use
+};
+
+} // namespace vesperline
