@@ -82,7 +82,7 @@ struct LinuxPlatform {
     // What the windows use, and the names of running applications.
     platform::DesktopFileApplications applications;
     platform::X11Workspace workspace{x11, applications};
-    platform::X11DisplayCapture capture{workspace};
+    platform::X11DisplayCapture capture{applications};
     // A desktop switch left on by a run that was killed is put back before anything else reads it.
     platform::AtspiAccessibility accessibility{platform::AccessibilitySwitchRecord::standardPath()};
     platform::LazyTextRecognizer recognizer{backends};

@@ -7,7 +7,6 @@
 // application of every window's process).
 #include "Platform/Linux/DesktopFileApplications.h"
 #include "Platform/Linux/X11DisplayCapture.h"
-#include "Platform/Linux/X11Workspace.h"
 #include "Rules/PrivacyRules.h"
 
 #include <benchmark/benchmark.h>
@@ -34,9 +33,8 @@ double processCPUSeconds() {
 struct Desktop {
     std::shared_ptr<X11Connection> x11 = X11Connection::open();
     DesktopFileApplications installed;
-    std::unique_ptr<X11Workspace> workspace = x11 ? std::make_unique<X11Workspace>(x11, installed) : nullptr;
     std::unique_ptr<X11DisplayCapture> capture =
-        workspace ? std::make_unique<X11DisplayCapture>(*workspace) : nullptr;
+        x11 ? std::make_unique<X11DisplayCapture>(installed) : nullptr;
 
     std::uint32_t mainDisplay() {
         for (const DisplayInfo& display : capture->capturableDisplays()) {

@@ -53,14 +53,17 @@ bool startedForPrivateBrowsing(const std::vector<std::string>& arguments);
 // Reads the process's launch environment, sandbox, executable and command line from /proc.
 ProcessFacts processFacts(std::int32_t pid);
 
-// One identity for an application, whichever of its ids a caller holds. The ids the window and the
-// process offer are tried in this order: the GTK application id, the window's desktop file, the
-// launch desktop file, the Flatpak id, the window class, the window instance, the executable's
-// name; the first that `installed` knows (by desktop-file id, StartupWMClass, id in any letter case
-// or Exec's program) gives the desktop-file id, its name and whether it is a browser. When none is
-// known the id is the first desktop-file-like id offered, else the window class, else the
-// executable's name, and the name is the window class, else the executable's name. Every other id
-// offered is kept in `otherIDs`, so a setting that stored one of them still finds the application.
+// The application a window belongs to, whichever of its ids a caller holds. The window's own ids
+// come before its process's, since one process may show several applications (an office suite's
+// writer and spreadsheet): the GTK application id, the window's desktop file, the window class, the
+// window instance, then the launch desktop file, the Flatpak id and the executable's name. The first
+// that `installed` knows (by desktop-file id, StartupWMClass, id in any letter case or Exec's
+// program), and that is the sandbox's own when the process runs in one, gives the desktop-file id,
+// its name and whether it is a browser. When none is known the id is the first desktop-file-like id
+// offered (the window's before the process's), else the window class, else the executable's name,
+// and the name is the window class, else the executable's name. Every other id offered is kept in
+// `otherIDs`, so a setting that stored one of them still finds the application, except an id that
+// names another installed application: a setting for that one leaves this window alone.
 RunningApplication resolve(std::int32_t pid, const WindowFacts& window, const ProcessFacts& process,
                            InstalledApplications& installed);
 

@@ -8,7 +8,7 @@
 
 namespace vesperline::platform {
 
-X11DisplayCapture::X11DisplayCapture(Workspace& workspace) : applications_(workspace) {}
+X11DisplayCapture::X11DisplayCapture(InstalledApplications& installed) : applications_(installed) {}
 
 bool X11DisplayCapture::isWaylandSession() {
     const char* type = std::getenv("XDG_SESSION_TYPE");

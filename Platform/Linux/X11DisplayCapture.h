@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/DisplayCapture.h"
-#include "Platform/Linux/ProcessApplications.h"
 #include "Platform/Linux/X11Connection.h"
+#include "Platform/Linux/X11WindowApplications.h"
 
 #include <memory>
 #include <mutex>
@@ -14,8 +14,8 @@ namespace vesperline::platform {
 // The display list comes from RandR over a connection that is opened again after it broke.
 class X11DisplayCapture final : public DisplayCapture {
   public:
-    // `workspace` names the applications whose windows a filter excludes.
-    explicit X11DisplayCapture(Workspace& workspace);
+    // `installed` names the applications whose windows a filter excludes.
+    explicit X11DisplayCapture(InstalledApplications& installed);
 
     bool hasPermission() override;
     std::vector<DisplayInfo> capturableDisplays() override;
@@ -25,7 +25,7 @@ class X11DisplayCapture final : public DisplayCapture {
     static bool isWaylandSession();
 
   private:
-    ProcessApplications applications_;
+    X11WindowApplications applications_;
     std::mutex mutex_;
     std::shared_ptr<X11Connection> x11_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/DisplayStream.h"
-#include "Platform/Linux/ProcessApplications.h"
+#include "Platform/Linux/X11WindowApplications.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,9 +13,10 @@ namespace vesperline::platform {
 // Every interval it takes the damage the server recorded (DAMAGE, read through XFIXES) and clips it
 // to the monitor: no damage, no sample; nor when all of it lies behind blanks that stand as in the
 // last sample (our own window animating). Otherwise it grabs the monitor through MIT-SHM, blanks what
-// shows of every window of an excluded application or process (X11 cannot leave windows out of a
-// grab; the parts that opaque windows above hide stay as they are), scales the picture to the
-// configured size and delivers it with its changed rectangles.
+// shows of every window of an excluded process, and of every window that is an excluded application
+// by its own ids (another window of the same process may be another application), since X11 cannot
+// leave windows out of a grab; the parts that opaque windows above hide stay as they are. It scales
+// the picture to the configured size and delivers it with its changed rectangles.
 //
 // Privacy fails closed: the windows are read before and after the grab, and when a window to blank,
 // or one above it, appeared, moved or changed its place in the stack meanwhile the sample is dropped
@@ -23,7 +24,7 @@ namespace vesperline::platform {
 // RandR change or a lost connection stops the stream with an error.
 class X11DisplayStream final : public DisplayStream {
   public:
-    X11DisplayStream(std::uint32_t displayID, ProcessApplications& applications);
+    X11DisplayStream(std::uint32_t displayID, X11WindowApplications& applications);
     ~X11DisplayStream() override;
     X11DisplayStream(const X11DisplayStream&) = delete;
     X11DisplayStream& operator=(const X11DisplayStream&) = delete;
@@ -39,7 +40,7 @@ class X11DisplayStream final : public DisplayStream {
     struct State;
 
     const std::uint32_t displayID_;
-    ProcessApplications& applications_;
+    X11WindowApplications& applications_;
     GrabHandler beforeGrab_;
     // Shared with the thread, which may outlive this object when it is destroyed from a handler.
     std::shared_ptr<State> state_;

@@ -11,46 +11,14 @@
 
 namespace vesperline::platform {
 
-namespace {
-
-// A part of WM_CLASS (0: instance, 1: class), when given.
-std::optional<std::string> windowClassPart(const std::vector<std::string>& windowClass, std::size_t part) {
-    if (windowClass.size() > part && !windowClass[part].empty()) {
-        return windowClass[part];
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 X11Workspace::X11Workspace(std::shared_ptr<X11Connection> x11, InstalledApplications& installed,
                            QObject* parent)
-    : QObject(parent), x11_(std::move(x11)), installed_(installed) {}
+    : QObject(parent), x11_(std::move(x11)), installed_(installed), windows_(installed) {}
 
 X11Workspace::~X11Workspace() = default;
 
 std::optional<RunningApplication> X11Workspace::applicationOfWindow(xcb_window_t window) {
-    X11Connection& x11 = *x11_;
-    xcb_ewmh_connection_t& ewmh = *x11.ewmh();
-    const X11WindowProcessRequest process = requestWindowProcess(x11, window);
-    const auto classCookie = x11.requestProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-    const auto gtkCookie = x11.requestProperty(window, x11.gtkApplicationIDAtom(), ewmh.UTF8_STRING);
-    const auto kdeCookie = x11.requestProperty(window, x11.kdeDesktopFileAtom(), XCB_GET_PROPERTY_TYPE_ANY);
-    const std::optional<std::int32_t> pid = windowProcess(x11, process);
-    ApplicationIdentity::WindowFacts facts;
-    const std::vector<std::string> windowClass = x11.stringsProperty(classCookie);
-    facts.windowInstance = windowClassPart(windowClass, 0);
-    facts.windowClass = windowClassPart(windowClass, 1);
-    facts.applicationID = x11.stringProperty(gtkCookie);
-    facts.desktopFile = x11.stringProperty(kdeCookie);
-    if (!pid && !facts.windowClass && !facts.applicationID && !facts.desktopFile) {
-        return std::nullopt;
-    }
-    return resolve(pid.value_or(0), facts);
-}
-
-RunningApplication X11Workspace::resolve(std::int32_t pid, const ApplicationIdentity::WindowFacts& window) {
-    return ApplicationIdentity::resolve(pid, window, ApplicationIdentity::processFacts(pid), installed_);
+    return windows_.application(*x11_, window);
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
@@ -84,7 +52,7 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
             return application;
         }
     }
-    return resolve(pid, {});
+    return ApplicationIdentity::resolve(pid, {}, ApplicationIdentity::processFacts(pid), installed_);
 }
 
 std::vector<RunningApplication> X11Workspace::runningApplications() {
@@ -102,8 +70,7 @@ std::vector<RunningApplication> X11Workspace::runningApplications() {
         requests.push_back({x11.requestProperty(window, ewmh._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM),
                             x11.requestProperty(window, ewmh._NET_WM_STATE, XCB_ATOM_ATOM)});
     }
-    std::vector<RunningApplication> applications;
-    std::set<std::string> seen;
+    std::vector<xcb_window_t> listed;
     for (std::size_t i = 0; i < clients.size(); ++i) {
         const std::vector<std::uint32_t> types = x11.cardinalsProperty(requests[i].type);
         const std::vector<std::uint32_t> states = x11.cardinalsProperty(requests[i].state);
@@ -112,10 +79,14 @@ std::vector<RunningApplication> X11Workspace::runningApplications() {
         const bool ordinary = types.empty() || types.front() == ewmh._NET_WM_WINDOW_TYPE_NORMAL;
         const bool skipsTaskbar =
             std::find(states.begin(), states.end(), ewmh._NET_WM_STATE_SKIP_TASKBAR) != states.end();
-        if (!ordinary || skipsTaskbar) {
-            continue;
+        if (ordinary && !skipsTaskbar) {
+            listed.push_back(clients[i]);
         }
-        std::optional<RunningApplication> application = applicationOfWindow(clients[i]);
+    }
+    // Each window on its own: two windows of one process may be two applications.
+    std::vector<RunningApplication> applications;
+    std::set<std::string> seen;
+    for (std::optional<RunningApplication>& application : windows_.applications(x11, listed)) {
         if (!application) {
             continue;
         }

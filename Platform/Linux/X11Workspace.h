@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Platform/InstalledApplications.h"
-#include "Platform/Linux/ApplicationIdentity.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Linux/X11EventWatcher.h"
+#include "Platform/Linux/X11WindowApplications.h"
 #include "Platform/Workspace.h"
 
 #include <QObject>
@@ -16,11 +16,12 @@
 namespace vesperline::platform {
 
 // The frontmost application from `_NET_ACTIVE_WINDOW` (told again when the active window's ids
-// change), and the application of a process from its
-// windows (each window's process as `windowProcess` tells it) and /proc; a launch is a process whose first
-// window joins `_NET_CLIENT_LIST`. Activation and the client list are watched on a connection of their own,
-// so the shared connection never carries events; the watch runs on the thread that created the workspace (the
-// main thread).
+// change), and the running applications from the windows they show, each window being the
+// application `X11WindowApplications` finds for it; the application of a process is that of its
+// first window, else what /proc says of it. A launch is a process whose first window joins
+// `_NET_CLIENT_LIST`. Activation and the client list are watched on a connection of their own, so the
+// shared connection never carries events; the watch runs on the thread that created the workspace
+// (the main thread).
 class X11Workspace final : public QObject, public Workspace {
     Q_OBJECT
 
@@ -45,11 +46,10 @@ class X11Workspace final : public QObject, public Workspace {
     // The client windows and the process of each (0 when none is known).
     std::map<xcb_window_t, std::int32_t> clientProcesses();
     std::optional<RunningApplication> applicationOfWindow(xcb_window_t window);
-    // The application of a process from these facts, with the name its desktop file gives it.
-    RunningApplication resolve(std::int32_t pid, const ApplicationIdentity::WindowFacts& window);
 
     std::shared_ptr<X11Connection> x11_;
     InstalledApplications& installed_;
+    X11WindowApplications windows_;
     X11EventWatcher* watcher_ = nullptr;
     std::function<void(std::optional<RunningApplication>)> handler_;
     std::function<void(RunningApplication)> launchHandler_;

@@ -81,8 +81,11 @@ bool FixtureApp::swatch(int x, int y, int width, int height, const QString& colo
     return waitForLine(QStringLiteral("swatched"));
 }
 
-bool FixtureApp::canvas(int x, int y, int width, int height, const QString& word, const QString& title) {
-    process_.write(QStringLiteral("canvas %1 %2 %3 %4 %5 %6\n")
+bool FixtureApp::canvas(int x, int y, int width, int height, const QString& word, const QString& title,
+                        const QString& windowClass) {
+    const QString command = windowClass.isEmpty() ? QStringLiteral("canvas") : "classed " + windowClass;
+    process_.write(QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                       .arg(command)
                        .arg(x)
                        .arg(y)
                        .arg(width)

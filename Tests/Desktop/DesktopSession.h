@@ -40,8 +40,10 @@ class FixtureApp {
     // Shows the one-colour window "Fixture Swatch" with its client area at this rectangle; a colour
     // with an alpha below ff (#AARRGGBB) makes it a 32-bit window the windows behind show through.
     bool swatch(int x, int y, int width, int height, const QString& colour);
-    // Shows a window titled `title` with `word` painted on it, its client area at this rectangle.
-    bool canvas(int x, int y, int width, int height, const QString& word, const QString& title);
+    // Shows a window titled `title` with `word` painted on it, its client area at this rectangle; with
+    // a `windowClass`, a new window carries that WM_CLASS and names no desktop file.
+    bool canvas(int x, int y, int width, int height, const QString& word, const QString& title,
+                const QString& windowClass = {});
 
   private:
     bool waitForLine(const QString& line);

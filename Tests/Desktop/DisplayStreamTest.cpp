@@ -9,10 +9,12 @@
 #include "Platform/Linux/X11Workspace.h"
 #include "Rules/FrameMasker.h"
 #include "Runtime/SystemClock.h"
+#include "Support/TemporaryDirectory.h"
 
 #include <QColor>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 
 namespace vesperline::platform {
@@ -60,7 +62,7 @@ class DisplayStreamTest : public ::testing::Test {
         x11 = X11Connection::open();
         ASSERT_TRUE(x11);
         workspace = std::make_unique<X11Workspace>(x11, noDesktopFiles);
-        capture = std::make_unique<X11DisplayCapture>(*workspace);
+        capture = std::make_unique<X11DisplayCapture>(noDesktopFiles);
         ASSERT_TRUE(capture->hasPermission());
         const std::vector<DisplayInfo> displays = capture->capturableDisplays();
         ASSERT_EQ(displays.size(), 1u);
@@ -240,6 +242,41 @@ TEST_F(DisplayStreamTest, AnXtermInFrontOfAnExcludedWindowStaysWhole) {
     const int middle = int(front->minY() + front->height / 2);
     EXPECT_EQ(pixelAt(image, int(front->minX()) - 1, middle), blank);
     EXPECT_EQ(pixelAt(image, int(front->maxX()), middle), blank);
+    stream->stop();
+}
+
+TEST_F(DisplayStreamTest, OfTwoApplicationsOfOneProcessOnlyTheExcludedOneIsBlankedBehindAnother) {
+    // An office suite's way: one process, launched from the writer's desktop file, whose windows
+    // each name their own application by their class, the writer's shown first.
+    testsupport::TemporaryDirectory data;
+    std::filesystem::create_directories(data.path() / "applications");
+    std::ofstream(data.path() / "applications" / "org.example.Writer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Writer\nExec=suite "
+           "--writer\nStartupWMClass=suite-writer\n";
+    std::ofstream(data.path() / "applications" / "org.example.Sheets.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Sheets\nExec=suite "
+           "--sheets\nStartupWMClass=suite-sheets\n";
+    DesktopFileApplications installed({data.path()}, "");
+    X11DisplayCapture suiteCapture(installed);
+    FixtureApp suite(launchedAs("org.example.Writer"));
+    ASSERT_TRUE(suite.started());
+    ASSERT_TRUE(suite.canvas(100, 200, 700, 500, "DRAFT", "Suite Writer", "suite-writer"));
+    ASSERT_TRUE(suite.canvas(1000, 200, 700, 500, "LEDGER", "Suite Sheets", "suite-sheets"));
+    // Shown later, so in front of the sheets, over their middle.
+    desktoptest::InstalledProgram xterm(
+        "xterm", {"-geometry", "40x12+1200+300", "-title", "Front Xterm", "-e", "sleep", "60"});
+    ASSERT_TRUE(xterm.started());
+    ASSERT_TRUE(waitUntil([&] { return frameOf(xterm.pid(), "Front Xterm").has_value(); }));
+
+    Samples samples;
+    std::unique_ptr<DisplayStream> stream = suiteCapture.makeStream(display.id);
+    stream->start({1920, 1080, 0.1}, {{"org.example.Sheets"}, {}}, samples.output(),
+                  [](const DisplayStreamError&) {});
+    ASSERT_TRUE(waitForColour(samples, 1050, 250, blank)) << "what shows of the sheets is blank";
+    const ostrel::BGRAImage& image = *samples.last()->image;
+    EXPECT_EQ(pixelAt(image, 1650, 650), blank) << "the sheets beside the xterm";
+    EXPECT_EQ(pixelAt(image, 150, 250), QColor(Qt::white)) << "the writer of the same process is kept";
+    EXPECT_EQ(pixelAt(image, 750, 650), QColor(Qt::white));
     stream->stop();
 }
 

@@ -352,6 +352,54 @@ TEST_F(X11LayerTest, ListsEachRunningApplicationWithWindowsOnce) {
     EXPECT_EQ(listed["DesktopFixture"], 1);
 }
 
+TEST_F(X11LayerTest, TwoWindowsOfOneProcessAreEachTheApplicationTheirClassNames) {
+    testsupport::TemporaryDirectory data;
+    std::filesystem::create_directories(data.path() / "applications");
+    std::ofstream(data.path() / "applications" / "org.example.Writer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Writer\nStartupWMClass=suite-writer\n";
+    std::ofstream(data.path() / "applications" / "org.example.Sheets.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Sheets\nStartupWMClass=suite-sheets\n";
+    DesktopFileApplications installed({data.path()}, "");
+    // Launched from the writer's desktop file, which shows first.
+    FixtureApp suite(desktoptest::launchedAs("org.example.Writer"));
+    ASSERT_TRUE(suite.started());
+    ASSERT_TRUE(suite.canvas(100, 100, 300, 200, "draft", "Suite Writer", "suite-writer"));
+    ASSERT_TRUE(suite.canvas(600, 100, 300, 200, "ledger", "Suite Sheets", "suite-sheets"));
+    X11Workspace workspace(x11, installed);
+
+    // What the picker offers, once the window manager lists the second window too.
+    std::map<std::string, std::int32_t> listed;
+    EXPECT_TRUE(desktoptest::waitUntil([&] {
+        listed.clear();
+        for (const RunningApplication& application : workspace.runningApplications()) {
+            listed[application.bundleID.value_or("")] = application.pid;
+        }
+        return listed.count("org.example.Writer") && listed.count("org.example.Sheets");
+    }));
+    EXPECT_EQ(listed["org.example.Writer"], suite.pid());
+    EXPECT_EQ(listed["org.example.Sheets"], suite.pid());
+
+    // What the recorder takes as frontmost.
+    const struct {
+        const char* title;
+        const char* id;
+        const char* other;
+    } cases[] = {{"Suite Sheets", "org.example.Sheets", "org.example.Writer"},
+                 {"Suite Writer", "org.example.Writer", "org.example.Sheets"}};
+    for (const auto& c : cases) {
+        desktoptest::runTool("xdotool", {"windowactivate", "--sync", windowIDOf(suite.pid(), c.title)});
+        std::optional<RunningApplication> front;
+        EXPECT_TRUE(desktoptest::waitUntil([&] {
+            front = workspace.frontmostApplication();
+            return front && front->bundleID == c.id;
+        })) << c.title;
+        ASSERT_TRUE(front);
+        EXPECT_EQ(front->pid, suite.pid());
+        EXPECT_EQ(std::count(front->otherIDs.begin(), front->otherIDs.end(), c.other), 0)
+            << "a setting for the other application leaves " << c.title << " alone";
+    }
+}
+
 TEST_F(X11LayerTest, ReportsTheFrontmostApplicationAndItsChanges) {
     FixtureApp fixture;
     ASSERT_TRUE(fixture.started());

@@ -1,7 +1,5 @@
 #include "Platform/Linux/ApplicationIdentity.h"
-#include "Platform/Fake/FakeWorkspace.h"
 #include "Platform/Linux/DesktopFileApplications.h"
-#include "Platform/Linux/ProcessApplications.h"
 #include "Support/TemporaryDirectory.h"
 
 #include <QCoreApplication>
@@ -44,12 +42,21 @@ class ApplicationIdentityTest : public ::testing::Test {
         install("org.example.Other",
                 "Name=Other\nExec=/usr/bin/flatpak run --branch=stable org.example.Other\n");
         install("org.example.Launched", "Name=Launched\nExec=env LANG=C GDK_BACKEND=x11 launched-app\n");
+        install("org.kde.okular", "Name=Okular\nExec=okular %U\n");
+        install("firefox", "Name=Firefox\nExec=/usr/lib/firefox/firefox %u\nStartupWMClass=firefox\n");
+        install("org.mozilla.firefox", "Name=Firefox\nExec=/usr/bin/flatpak run org.mozilla.firefox\n");
+        install("org.example.Suite", "Name=Suite\nExec=/usr/bin/flatpak run org.example.Suite\n");
+        install("org.example.Suite.sheets", "Name=Suite Sheets\nExec=/usr/bin/flatpak run org.example.Suite "
+                                            "--sheets\nStartupWMClass=suite-sheets\n");
     }
 };
 
 } // namespace
 
 TEST_F(ApplicationIdentityTest, AWindowResolvesToTheDesktopFileWhicheverIdItOffers) {
+    // One office process, started from the writer's desktop file, shows both of these windows.
+    const ApplicationIdentity::ProcessFacts office{"/usr/share/applications/libreoffice-writer.desktop",
+                                                   std::nullopt, "soffice.bin"};
     DesktopFileApplications installed({data.path()}, "");
     const struct {
         const char* what;
@@ -66,6 +73,49 @@ TEST_F(ApplicationIdentityTest, AWindowResolvesToTheDesktopFileWhicheverIdItOffe
          "libreoffice-writer",
          "LibreOffice Writer",
          {"org.libreoffice", "libreoffice", "soffice.bin"},
+         true},
+        {"one process, its writer window",
+         {"org.libreoffice", std::nullopt, "libreoffice", "libreoffice-writer"},
+         office,
+         "libreoffice-writer",
+         "LibreOffice Writer",
+         {"org.libreoffice", "libreoffice", "soffice.bin"},
+         true},
+        {"the same process, its spreadsheet window: its own class before the process's desktop file, "
+         "which names another application",
+         {"org.libreoffice", std::nullopt, "libreoffice", "libreoffice-calc"},
+         office,
+         "libreoffice-calc",
+         "LibreOffice Calc",
+         {"org.libreoffice", "libreoffice", "soffice.bin"},
+         true},
+        {"a window with only WM_CLASS, of a process that cannot be read",
+         {std::nullopt, std::nullopt, std::nullopt, "libreoffice-calc"},
+         {},
+         "libreoffice-calc",
+         "LibreOffice Calc",
+         {},
+         true},
+        {"the desktop file a Qt window names",
+         {std::nullopt, "org.kde.okular", "okular", "okular"},
+         {std::nullopt, std::nullopt, "okular"},
+         "org.kde.okular",
+         "Okular",
+         {"okular"},
+         true},
+        {"in a Flatpak sandbox, a window class that an application installed outside it has",
+         {std::nullopt, std::nullopt, "Navigator", "firefox"},
+         {std::nullopt, "org.mozilla.firefox", "firefox"},
+         "org.mozilla.firefox",
+         "Firefox",
+         {"Navigator"},
+         true},
+        {"in a Flatpak sandbox, a window class of one of the sandbox's own desktop files",
+         {std::nullopt, std::nullopt, "suite", "suite-sheets"},
+         {std::nullopt, "org.example.Suite", "suite"},
+         "org.example.Suite.sheets",
+         "Suite Sheets",
+         {"suite-sheets", "suite"},
          true},
         {"the window class in another letter case than the desktop file",
          {std::nullopt, std::nullopt, "xfce4-terminal", "Xfce4-terminal"},
@@ -115,6 +165,13 @@ TEST_F(ApplicationIdentityTest, AWindowResolvesToTheDesktopFileWhicheverIdItOffe
          "org.example.Unknown",
          "Unknown",
          {"Unknown", "unknown", "unknown-bin"},
+         false},
+        {"nothing installed: the window's GTK id before the process's desktop file",
+         {"org.example.Draw", std::nullopt, "suite", "suite-draw"},
+         {"/opt/suite/org.example.Write.desktop", std::nullopt, "suite-bin"},
+         "org.example.Draw",
+         "suite-draw",
+         {"suite-draw", "suite", "org.example.Write", "suite-bin"},
          false},
         {"nothing installed, no desktop-file id offered",
          {std::nullopt, std::nullopt, "unknown", "Unknown"},
@@ -209,25 +266,4 @@ TEST(ApplicationIdentity, ALaunchersDesktopFileCountsOnlyForTheProcessItLaunched
         "export GIO_LAUNCHED_DESKTOP_FILE_PID=$$; exec sh -c '" + waitsForItsInput + "'", environment);
     EXPECT_EQ(launched.desktopFile, "/usr/share/applications/org.example.Launcher.desktop");
     EXPECT_FALSE(launched.startedPrivate);
-}
-
-TEST(ProcessApplications, AnApplicationNotFoundByItsDesktopFileIsLookedAtAgain) {
-    FakeWorkspace workspace;
-    ProcessApplications applications(workspace);
-    const std::int32_t self = static_cast<std::int32_t>(QCoreApplication::applicationPid());
-    // Before GTK names the application on its window.
-    workspace.applications[self] = {self, "Gnome-text-editor", "Gnome-text-editor"};
-    const auto start = ProcessApplications::Clock::now();
-    EXPECT_EQ(applications.application(self, start)->bundleID, "Gnome-text-editor");
-    workspace.applications[self] = {self, "org.gnome.TextEditor", "Text Editor", {}, true};
-    EXPECT_EQ(applications.application(self, start + std::chrono::milliseconds(500))->bundleID,
-              "Gnome-text-editor");
-    EXPECT_EQ(workspace.lookups[self], 1);
-    const auto later = start + ProcessApplications::unsettledLife;
-    EXPECT_EQ(applications.application(self, later)->bundleID, "org.gnome.TextEditor");
-    // Found by its desktop file: kept for the life of the process.
-    workspace.applications[self] = {self, "Gnome-text-editor", "Gnome-text-editor"};
-    EXPECT_EQ(applications.application(self, later + std::chrono::hours(1))->bundleID,
-              "org.gnome.TextEditor");
-    EXPECT_EQ(workspace.lookups[self], 2);
 }

@@ -7,12 +7,16 @@
 //   canvas <x> <y> <width> <height> <word> <title...>
 //                  shows a window with that title on which the word is painted in large black
 //                  letters: only text recognition can read it (it is no accessible text)
+//   classed <class> <x> <y> <width> <height> <word> <title...>
+//                  the same, the window carrying a WM_CLASS of its own and naming no desktop file,
+//                  as an office suite's applications each name theirs from one process
 //   quit           close the application
 // It prints "ready" once its windows are shown, "focused <name>" after a focus command, "swatched"
 // once the swatch is painted and "painted" once a canvas is. Text cursors do not blink, so a still
 // fixture leaves the screen still. With VESPERLINE_FIXTURE_CANVAS_ONLY set it shows no window of its
 // own until asked for a canvas.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -24,7 +28,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -54,6 +61,31 @@ QString longText() {
         text += QStringLiteral("Logbook line %1 of the long harbour record\n").arg(line);
     }
     return text;
+}
+
+// Gives the window, created and not yet shown, its own WM_CLASS ("<class>" for both parts) and takes
+// away the desktop file the toolkit names on every window of the program.
+void setWindowClass(QWidget& window, const QString& windowClass) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        return;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t id = static_cast<xcb_window_t>(window.winId());
+    const QByteArray name = windowClass.toUtf8();
+    const QByteArray value = name + '\0' + name + '\0';
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(value.size()), value.constData());
+    const char* desktopFile = "_KDE_NET_WM_DESKTOP_FILE";
+    const auto atom = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(desktopFile)), desktopFile),
+        nullptr);
+    if (atom) {
+        xcb_delete_property(connection, id, atom->atom);
+        std::free(atom);
+    }
+    xcb_flush(connection);
 }
 
 void reply(const QString& line) {
@@ -135,15 +167,22 @@ int main(int argc, char** argv) {
             reply(QStringLiteral("swatched"));
             return;
         }
-        if (words.size() >= 7 && words[0] == QLatin1String("canvas")) {
-            const QString title = line.section(' ', 6);
+        // "classed <class>" before the canvas's own words.
+        const bool classed = words.size() >= 8 && words[0] == QLatin1String("classed");
+        const int at = classed ? 1 : 0;
+        if (classed || (words.size() >= 7 && words[0] == QLatin1String("canvas"))) {
+            const QString title = line.section(' ', 6 + at);
             auto& canvas = canvases[title];
             if (!canvas) {
                 canvas = std::make_unique<Canvas>();
                 canvas->setWindowTitle(title);
+                if (classed) {
+                    setWindowClass(*canvas, words[1]);
+                }
             }
-            canvas->word = words[5];
-            canvas->setGeometry(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
+            canvas->word = words[5 + at];
+            canvas->setGeometry(words[1 + at].toInt(), words[2 + at].toInt(), words[3 + at].toInt(),
+                                words[4 + at].toInt());
             canvas->show();
             canvas->repaint();
             reply(QStringLiteral("painted"));
