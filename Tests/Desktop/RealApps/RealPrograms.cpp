@@ -86,7 +86,8 @@ RealPrograms::~RealPrograms() {
 
 QStringList RealPrograms::missing() {
     QStringList missing;
-    for (const QString program : {"firefox-esr", "chromium", "epiphany", "lowriter", "mousepad", "xterm"}) {
+    for (const QString program : {"firefox-esr", "chromium", "epiphany", "lowriter", "mousepad", "xterm",
+                                  "pinentry-qt", "ssh-askpass"}) {
         if (QStandardPaths::findExecutable(program).isEmpty()) {
             missing << program;
         }
@@ -110,7 +111,7 @@ QProcessEnvironment RealPrograms::environment() const {
     return environment;
 }
 
-void RealPrograms::start(const QString& program, const QStringList& arguments) {
+QProcess& RealPrograms::start(const QString& program, const QStringList& arguments) {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -119,6 +120,7 @@ void RealPrograms::start(const QString& program, const QStringList& arguments) {
     process->start(program, arguments);
     process->waitForStarted(10000);
     processes_.push_back(std::move(process));
+    return *processes_.back();
 }
 
 void RealPrograms::firefox(const QString& url, bool privateWindow) {
@@ -195,6 +197,19 @@ void RealPrograms::xterm(const QString& title, int columns, int rows, int x, int
     start("xterm",
           {"-T", title, "-geometry", QStringLiteral("%1x%2+%3+%4").arg(columns).arg(rows).arg(x).arg(y),
            "-bg", "white", "-fg", "black", "-fa", "DejaVu Sans Mono", "-fs", "14"});
+}
+
+void RealPrograms::pinentry(const QString& title, const QString& description) {
+    QProcess& process = start("pinentry-qt", {});
+    // Its protocol, as GnuPG speaks it; the dialog shows at GETPIN and stays until answered.
+    process.write(QStringLiteral("SETTITLE %1\nSETDESC %2\nSETPROMPT Passphrase:\nGETPIN\n")
+                      .arg(title, description)
+                      .toUtf8());
+    process.waitForBytesWritten(5000);
+}
+
+void RealPrograms::sshAskpass(const QString& prompt) {
+    start("ssh-askpass", {prompt});
 }
 
 namespace {

@@ -38,9 +38,13 @@ class RealPrograms {
     void mousepad(const std::filesystem::path& file);
     // An xterm titled `title` at this place, in characters and points.
     void xterm(const QString& title, int columns, int rows, int x, int y);
+    // The pinentry-qt dialog titled `title`, asking for a passphrase with `description`, as GnuPG asks.
+    void pinentry(const QString& title, const QString& description);
+    // x11-ssh-askpass asking with `prompt`, as ssh asks for a key's passphrase.
+    void sshAskpass(const QString& prompt);
 
   private:
-    void start(const QString& program, const QStringList& arguments);
+    QProcess& start(const QString& program, const QStringList& arguments);
     // Runs a second start of a program that hands `arguments` to its running instance and ends.
     void handOver(const QString& program, const QStringList& arguments);
     QProcessEnvironment environment() const;
