@@ -86,8 +86,8 @@ RealPrograms::~RealPrograms() {
 
 QStringList RealPrograms::missing() {
     QStringList missing;
-    for (const QString program : {"firefox-esr", "chromium", "epiphany", "lowriter", "mousepad", "xterm",
-                                  "pinentry-qt", "ssh-askpass"}) {
+    for (const QString program : {"firefox-esr", "chromium", "epiphany", "lowriter", "localc", "mousepad",
+                                  "xterm", "pinentry-qt", "ssh-askpass"}) {
         if (QStandardPaths::findExecutable(program).isEmpty()) {
             missing << program;
         }
@@ -175,18 +175,30 @@ void RealPrograms::epiphany(const QString& url, bool incognito) {
     epiphanyRunning_ = true;
 }
 
-void RealPrograms::writer(const std::filesystem::path& file) {
+void RealPrograms::office(const QString& launcher, const std::filesystem::path& file) {
     const std::filesystem::path profile = home_ / "libreoffice";
-    std::filesystem::create_directories(profile / "user");
-    std::ofstream(profile / "user" / "registrymodifications.xcu") << R"(<?xml version="1.0" encoding="UTF-8"?>
+    if (!std::filesystem::exists(profile / "user" / "registrymodifications.xcu")) {
+        std::filesystem::create_directories(profile / "user");
+        std::ofstream(profile / "user" / "registrymodifications.xcu")
+            << R"(<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema">
 <item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
 <item oor:path="/org.openoffice.Setup/Office"><prop oor:name="ooSetupInstCompleted" oor:op="fuse"><value>true</value></prop></item>
 </oor:items>
 )";
-    start("lowriter", {"--norestore", "--nologo",
-                       "-env:UserInstallation=file://" + QString::fromStdString(profile.string()),
-                       QString::fromStdString(file.string())});
+    }
+    // A second start with the same profile hands the file to the running LibreOffice and ends.
+    start(launcher, {"--norestore", "--nologo",
+                     "-env:UserInstallation=file://" + QString::fromStdString(profile.string()),
+                     QString::fromStdString(file.string())});
+}
+
+void RealPrograms::writer(const std::filesystem::path& file) {
+    office("lowriter", file);
+}
+
+void RealPrograms::calc(const std::filesystem::path& file) {
+    office("localc", file);
 }
 
 void RealPrograms::mousepad(const std::filesystem::path& file) {

@@ -33,8 +33,11 @@ class RealPrograms {
     // GNOME Web showing `url`; once it runs, later calls open `url` in a new window of it. An incognito
     // window is a browser of its own, as GNOME Web's incognito mode starts one.
     void epiphany(const QString& url, bool incognito = false);
-    // LibreOffice Writer showing `file`, with a fresh profile that shows no tips at its start.
+    // LibreOffice Writer showing `file`, with a fresh profile that shows no tips at its start; once
+    // LibreOffice runs, it opens the file in a window of that same process.
     void writer(const std::filesystem::path& file);
+    // LibreOffice Calc showing `file`, the same way.
+    void calc(const std::filesystem::path& file);
     void mousepad(const std::filesystem::path& file);
     // An xterm titled `title` at this place, in characters and points.
     void xterm(const QString& title, int columns, int rows, int x, int y);
@@ -45,6 +48,7 @@ class RealPrograms {
 
   private:
     QProcess& start(const QString& program, const QStringList& arguments);
+    void office(const QString& launcher, const std::filesystem::path& file);
     // Runs a second start of a program that hands `arguments` to its running instance and ends.
     void handOver(const QString& program, const QStringList& arguments);
     QProcessEnvironment environment() const;
