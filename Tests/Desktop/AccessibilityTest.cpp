@@ -120,6 +120,25 @@ TEST_F(AccessibilityTest, SecureInputFollowsTheFocusedPasswordField) {
     EXPECT_TRUE(desktoptest::waitUntil([&] { return !inspector->isSecureInputFocused(fixture.pid()); }));
 }
 
+TEST_F(AccessibilityTest, APasswordFieldFocusedBeforeWeListenedIsFoundThroughItsWindow) {
+    desktoptest::runTool("xdotool", {"search", "--name", "Fixture Notes", "windowactivate", "--sync"});
+    ASSERT_TRUE(fixture.focus("password"));
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return inspector->isSecureInputFocused(fixture.pid()); }));
+
+    // Started after the field took the focus: no focus event reaches it.
+    platform::AtspiAccessibility late;
+    WindowInspector lateInspector(late, *windowServer, clock);
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return late.isTrusted(); }));
+    EXPECT_FALSE(late.focusedElement().has_value());
+    EXPECT_FALSE(lateInspector.isSecureInputFocused(fixture.pid()));
+    EXPECT_TRUE(desktoptest::waitUntil(
+        [&] { return lateInspector.activeWindowFocusesPasswordField(fixture.pid()) == true; }));
+
+    ASSERT_TRUE(fixture.focus("name"));
+    EXPECT_TRUE(desktoptest::waitUntil(
+        [&] { return lateInspector.activeWindowFocusesPasswordField(fixture.pid()) == false; }));
+}
+
 TEST_F(AccessibilityTest, CostOfAWindowListRead) {
     platform::DesktopFileApplications noDesktopFiles(std::vector<std::filesystem::path>{});
     platform::X11Workspace workspace(x11, noDesktopFiles);
