@@ -6,7 +6,6 @@
 #include "Store/DatabaseOpenFailure.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 namespace vesperline {
 
@@ -124,7 +123,7 @@ void AppDelegate::finishLaunchingAfterFirstFrame() {
         model_->startBackgroundWork();
     };
     windowManager_->onMainWindowDrawn = finish;
-    QTimer::singleShot(backgroundWorkWait, this, finish);
+    environment_.services.delays.after(backgroundWorkWait, this, finish);
 }
 
 void AppDelegate::quit() {

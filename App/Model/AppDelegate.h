@@ -33,9 +33,9 @@ class AppDelegate final : public QObject {
     Q_OBJECT
 
   public:
-    // The longest the model's background work and the status item wait for the main window's first
-    // frame (which the app lock's prompt, for one, holds back).
-    static constexpr std::chrono::milliseconds backgroundWorkWait{2000};
+    // The longest the model's background work and the status item wait, in seconds, for the main
+    // window's first frame (which the app lock's prompt, for one, holds back).
+    static constexpr double backgroundWorkWait = 2;
     // How long, in seconds, a tray that went may take to come back (a panel restarting) before the
     // main window opens in its place.
     static constexpr double trayReturnWait = 3;

@@ -473,6 +473,7 @@ TEST_F(RecorderCaptureTest, StatisticsAreWrittenOncePerMinute) {
     // The recorder was made at uptime 1000 and has not written since.
     clock.setUptime(1000 + 59);
     tick();
+    EXPECT_EQ(statsColumn("frames_saved"), 0) << "nothing written before the minute is up";
     clock.setUptime(1000 + 60);
     tick();
     EXPECT_EQ(statsColumn("frames_saved"), 1);

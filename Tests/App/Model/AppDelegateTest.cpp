@@ -234,7 +234,7 @@ TEST_F(AppDelegateTest, WhenTheMainWindowOpensTheBackEndsAndTheTrayIconWaitForIt
         makeDelegate();
         ASSERT_TRUE(delegate->applicationDidFinishLaunching());
         borrowed = delegate->model();
-        QTest::qWait(200);
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(windows.opens, 1);
         EXPECT_EQ(languageModel.checks(), checks) << "no availability check before the first frame";
         EXPECT_EQ(borrowed->status(), RecorderStatus::stopped()) << "no recording before the first frame";
@@ -243,13 +243,10 @@ TEST_F(AppDelegateTest, WhenTheMainWindowOpensTheBackEndsAndTheTrayIconWaitForIt
             delegate->windowManager()->onMainWindowDrawn();
             EXPECT_EQ(statusItemsMade, 1) << "the tray icon with the first frame";
         }
+        delays.advance(AppDelegate::backgroundWorkWait);
         EXPECT_TRUE(eventually([&] { return languageModel.checks() > checks; })) << "drawn: " << drawn;
         EXPECT_TRUE(eventually([&] { return borrowed->status() == RecorderStatus::recording(false); }))
             << "drawn: " << drawn;
-        EXPECT_TRUE(eventually([&] { return statusItemsMade == 1; })) << "drawn: " << drawn;
-        if (drawn) {
-            QTest::qWait(static_cast<int>(AppDelegate::backgroundWorkWait.count()));
-        }
         EXPECT_EQ(statusItemsMade, 1) << "one tray icon, whether the frame or the wait came first";
         delegate.reset();
         borrowed = nullptr;

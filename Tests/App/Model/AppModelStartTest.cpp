@@ -153,7 +153,6 @@ TEST_F(AppModelStartTest, AFirstRunStartsEveryServiceButKeepsTheRecorderStopped)
     EXPECT_GT(power.reads, 0);
     EXPECT_TRUE(shortcut.held.has_value());
     EXPECT_EQ(meta("mcp_enabled"), "0");
-    QTest::qWait(20);
     drain();
     EXPECT_EQ(model->status(), RecorderStatus::stopped());
     EXPECT_TRUE(capture.streams().empty());

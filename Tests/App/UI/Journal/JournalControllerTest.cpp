@@ -4,6 +4,7 @@
 #include "JournalFixture.h"
 #include "Support/Moment.h"
 #include "Support/QtPrinters.h"
+#include "Support/SettledReads.h"
 
 namespace vesperline {
 namespace {
@@ -389,7 +390,7 @@ TEST_F(JournalControllerTest, TheDayShownKeepsItsContentUntilTheNextHasLoaded) {
     // Hidden, a load under way is dropped; shown again, the day loads afresh.
     controller->setDay(yesterday);
     controller->setShown(false);
-    QTest::qWait(50);
+    testsupport::settleReads(hub);
     EXPECT_DOUBLE_EQ(controller->log()->dayStart, today);
     ASSERT_TRUE(showAndLoad(*controller));
     EXPECT_DOUBLE_EQ(controller->log()->dayStart, yesterday);

@@ -270,7 +270,8 @@ TEST_F(WindowManagerTest, EachNewMainWindowTellsOnceWhenItsFirstFrameIsOnScreen)
     ASSERT_TRUE(eventually([&] { return drawn == 1; }));
     manager->mainWindow()->hide();
     manager->showMainWindow();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(manager->mainWindow()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     EXPECT_EQ(drawn, 1) << "the same window shown again";
     manager->mainWindow()->close();
     letClosedWindowsGo();
