@@ -1,5 +1,6 @@
 #include "MessageLoop.h"
 
+#include "IdLiterals.h"
 #include "LineReader.h"
 #include "ReplyWriter.h"
 #include "Server.h"
@@ -28,7 +29,7 @@ Json invalidRequest(const std::string& message) {
     return Server::errorResponse(nullptr, -32600, message);
 }
 
-void answerBatch(Server& server, const Json& batch, ReplyWriter& writer) {
+void answerBatch(Server& server, const Json& batch, std::string_view text, ReplyWriter& writer) {
     if (batch.empty()) {
         writer.writeMessage(invalidRequest("Invalid request: empty batch"));
         return;
@@ -38,16 +39,21 @@ void answerBatch(Server& server, const Json& batch, ReplyWriter& writer) {
                                            std::to_string(maximumBatchLength) + " messages"));
         return;
     }
-    Json replies = Json::array();
-    for (const Json& element : batch) {
+    const std::vector<std::optional<std::string>> literals = IdLiterals::of(text);
+    std::vector<Json> replies;
+    std::vector<std::optional<std::string>> replyLiterals;
+    for (std::size_t index = 0; index < batch.size(); ++index) {
+        const Json& element = batch[index];
         if (!element.is_object()) {
             replies.push_back(invalidRequest("Invalid request"));
+            replyLiterals.emplace_back();
         } else if (std::optional<Json> reply = server.handle(element)) {
             replies.push_back(std::move(*reply));
+            replyLiterals.push_back(index < literals.size() ? literals[index] : std::nullopt);
         }
     }
     if (!replies.empty()) {
-        writer.writeBatch(replies);
+        writer.writeBatch(replies, replyLiterals);
     }
 }
 
@@ -75,9 +81,10 @@ void runMessageLoop(Server& server, int inputFD, int outputFD) {
         if (!message) {
             writer.writeMessage(Server::errorResponse(nullptr, -32700, "Parse error"));
         } else if (message->is_array()) {
-            answerBatch(server, *message, writer);
+            answerBatch(server, *message, trimmed, writer);
         } else if (std::optional<Json> reply = server.handle(*message)) {
-            writer.writeMessage(*reply);
+            const std::vector<std::optional<std::string>> literals = IdLiterals::of(trimmed);
+            writer.writeMessage(*reply, literals.empty() ? std::nullopt : literals.front());
         }
     }
 }

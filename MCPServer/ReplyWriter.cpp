@@ -1,26 +1,27 @@
 #include "ReplyWriter.h"
 
+#include "IdLiterals.h"
+
 #include <cerrno>
 #include <unistd.h>
 
 namespace vesperline::mcp {
 
-namespace {
-
-std::string compact(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+void ReplyWriter::writeMessage(const Json& reply, const std::optional<std::string>& idLiteral) {
+    writeLine(IdLiterals::compact(reply, idLiteral));
 }
 
-} // namespace
-
-void ReplyWriter::writeMessage(const Json& reply) {
-    writeLine(compact(reply));
-}
-
-void ReplyWriter::writeBatch(const Json& replies) {
+void ReplyWriter::writeBatch(const std::vector<Json>& replies,
+                             const std::vector<std::optional<std::string>>& idLiterals) {
+    std::string plain = "[";
+    for (std::size_t index = 0; index < replies.size(); ++index) {
+        plain +=
+            (index > 0 ? "," : "") +
+            IdLiterals::compact(replies[index], index < idLiterals.size() ? idLiterals[index] : std::nullopt);
+    }
+    plain += "]";
     // Batch replies have always been written with forward slashes escaped; a slash can only occur
-    // inside a string, so escaping every one keeps the JSON value the same.
-    const std::string plain = compact(replies);
+    // inside a string (or an id literal, which holds none), so escaping every one keeps the value.
     std::string escaped;
     escaped.reserve(plain.size());
     for (const char c : plain) {

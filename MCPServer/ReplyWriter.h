@@ -2,7 +2,9 @@
 
 #include "Server.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vesperline::mcp {
 
@@ -11,11 +13,12 @@ class ReplyWriter final {
   public:
     explicit ReplyWriter(int fd) : fd_(fd) {}
 
-    // Writes one reply object. Bytes that are not UTF-8 in its strings become U+FFFD, so every
-    // request still gets its answer.
-    void writeMessage(const Json& reply);
-    // Writes an array of replies.
-    void writeBatch(const Json& replies);
+    // Writes one reply object, its id as `idLiteral` when one is given (IdLiterals). Bytes that are
+    // not UTF-8 in its strings become U+FFFD, so every request still gets its answer.
+    void writeMessage(const Json& reply, const std::optional<std::string>& idLiteral = std::nullopt);
+    // Writes an array of replies, each with its id literal, if any.
+    void writeBatch(const std::vector<Json>& replies,
+                    const std::vector<std::optional<std::string>>& idLiterals);
 
     // Whether the reader has gone away (a write failed); nothing more can be delivered.
     bool isClosed() const { return closed_; }

@@ -47,6 +47,10 @@ std::optional<Json> Server::handle(const Json& message) {
     const auto idMember = message.find("id");
     const bool hasID = idMember != message.end();
     const Json id = hasID ? *idMember : Json();
+    // An id is a string or a number; anything else (null included) names no request to answer.
+    if (hasID && !id.is_string() && !id.is_number()) {
+        return errorResponse(nullptr, -32600, "Invalid request");
+    }
     const auto methodMember = message.find("method");
     if (methodMember == message.end() || !methodMember->is_string()) {
         if (!hasID) {

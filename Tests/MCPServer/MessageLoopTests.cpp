@@ -84,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                         ",\"method\":\"ping\"}\n",
                     line(parseError)},
         FramingCase{"NestedModerately",
-                    "{\"id\":" + std::string(100, '[') + std::string(100, ']') + ",\"method\":\"ping\"}\n",
-                    line("{\"jsonrpc\":\"2.0\",\"id\":" + std::string(100, '[') + std::string(100, ']') +
-                         ",\"result\":{}}")},
+                    "{\"id\":1,\"params\":{\"deep\":" + std::string(100, '[') + std::string(100, ']') +
+                        "},\"method\":\"ping\"}\n",
+                    line(pingReply)},
         FramingCase{
             "NotificationsOnlyBatch",
             "[{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"},{\"method\":\"ping\"}]\n", ""},
@@ -98,14 +98,34 @@ INSTANTIATE_TEST_SUITE_P(
                     line(R"({"jsonrpc":"2.0","id":"a/b","result":{}})")},
         FramingCase{"SlashInBatchReply", "[{\"id\":\"a/b\",\"method\":\"ping\"}]\n",
                     line(R"([{"jsonrpc":"2.0","id":"a\/b","result":{}}])")},
-        FramingCase{"IdNull", "{\"id\":null,\"method\":\"ping\"}\n",
-                    line(R"({"jsonrpc":"2.0","id":null,"result":{}})")},
+        // An id that is no string or number names no request: refused, with a null id.
+        FramingCase{"IdNull", "{\"id\":null,\"method\":\"ping\"}\n", line(invalidRequest)},
+        FramingCase{"IdTrue", "{\"id\":true,\"method\":\"ping\"}\n", line(invalidRequest)},
+        FramingCase{"IdArray", "{\"id\":[],\"method\":\"ping\"}\n", line(invalidRequest)},
+        FramingCase{"IdObject", "{\"id\":{\"b\":[1,2],\"a\":true},\"method\":\"ping\"}\n",
+                    line(invalidRequest)},
+        FramingCase{"IdNullWithoutMethod", "{\"id\":null}\n", line(invalidRequest)},
+        FramingCase{"IdOddInBatch", "[{\"id\":{},\"method\":\"ping\"},{\"id\":2,\"method\":\"ping\"}]\n",
+                    line(std::string("[") + invalidRequest + R"(,{"jsonrpc":"2.0","id":2,"result":{}}])")},
+        // Numbers are echoed exactly as sent, beyond 64 bits too.
+        FramingCase{"IdBeyond64Bits", "{\"id\":123456789012345678901234567890,\"method\":\"ping\"}\n",
+                    line(R"({"jsonrpc":"2.0","id":123456789012345678901234567890,"result":{}})")},
+        FramingCase{"IdLargestUnsigned", "{\"id\":18446744073709551615,\"method\":\"ping\"}\n",
+                    line(R"({"jsonrpc":"2.0","id":18446744073709551615,"result":{}})")},
+        FramingCase{
+            "IdWithExponentAndFraction", "{\"id\":1.50e3,\"method\":\"nothing\"}\n",
+            line(
+                R"({"jsonrpc":"2.0","id":1.50e3,"error":{"code":-32601,"message":"Method not found: nothing"}})")},
+        FramingCase{
+            "IdBeyond64BitsInBatch",
+            "[{\"method\":\"ping\"},{\"id\":-98765432109876543210,\"method\":\"ping\"},{\"id\":1,\"method\":"
+            "\"ping\"}]\n",
+            line(
+                R"([{"jsonrpc":"2.0","id":-98765432109876543210,"result":{}},{"jsonrpc":"2.0","id":1,"result":{}}])")},
         FramingCase{"IdString", "{\"id\":\"abc\",\"method\":\"ping\"}\n",
                     line(R"({"jsonrpc":"2.0","id":"abc","result":{}})")},
         FramingCase{"IdNumber", "{\"id\":7,\"method\":\"ping\"}\n",
                     line(R"({"jsonrpc":"2.0","id":7,"result":{}})")},
-        FramingCase{"IdObject", "{\"id\":{\"b\":[1,2],\"a\":true},\"method\":\"ping\"}\n",
-                    line(R"({"jsonrpc":"2.0","id":{"b":[1,2],"a":true},"result":{}})")},
         FramingCase{"CarriageReturnAndSpaces", "  {\"id\":1,\"method\":\"ping\"}\t\r\n",
                     line(R"({"jsonrpc":"2.0","id":1,"result":{}})")},
         FramingCase{"LastLineWithoutLineFeed", "{\"id\":1,\"method\":\"ping\"}",
