@@ -3,9 +3,9 @@
 #include "Runtime/Log.h"
 #include "Runtime/WhenFinished.h"
 #include "Storage/MemoryStore.h"
+#include "Store/LocalDay.h"
 #include "Store/PendingDeletions.h"
 #include "Store/StoreFailureLog.h"
-#include "UI/Shared/LocalDay.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 

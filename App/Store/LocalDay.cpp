@@ -1,4 +1,4 @@
-#include "UI/Shared/LocalDay.h"
+#include "Store/LocalDay.h"
 
 #include <cmath>
 

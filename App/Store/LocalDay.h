@@ -7,7 +7,8 @@
 
 #include <optional>
 
-// Calendar days in the user's time zone, as the screens that show one day at a time count them.
+// Calendar days in the user's time zone, as the app counts them: the screens that show one day at a
+// time, and the deletion of today.
 // Some also come for a given zone, for views that take their zone from a `Format`.
 namespace vesperline::LocalDay {
 

@@ -12,11 +12,11 @@
 #include "Platform/Linux/FFmpegVideoFiles.h"
 #include "ScreenSequences.h"
 #include "Store/FrameImageLoader.h"
+#include "Store/LocalDay.h"
 #include "Store/SegmentWriter.h"
 #include "Store/StoreHub.h"
 #include "Support/TemporaryFolder.h"
 #include "UI/Moment/MomentDetail.h"
-#include "UI/Shared/LocalDay.h"
 #include "UI/Timeline/TimelineBar.h"
 #include "UI/Timeline/TimelineScreen.h"
 

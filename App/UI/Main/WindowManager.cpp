@@ -47,9 +47,11 @@ WindowManager::WindowManager(AppModel& model, Services services, QObject* parent
               .allowAccessibility = [&model] { model.requestAccessibility(); },
               .refreshPermissions = [&model] { model.refreshPermissions(); },
               .showOnboarding = [this] { showOnboarding(true); },
-              .deleteRange =
-                  [&model](ostrel::Time from, ostrel::Time to, std::function<void()> done) {
-                      model.deleteRange(from, to, std::move(done));
+              .deleteToday =
+                  [&model](std::function<void()> done) {
+                      const AppModel::TimeRange today =
+                          model.forgetRange(AppModel::ForgetOption::today(), model.clock().now());
+                      model.deleteRange(today.from, today.to, std::move(done));
                   },
               .deleteRecent =
                   [&model](std::int64_t minutes, std::function<void()> done) {

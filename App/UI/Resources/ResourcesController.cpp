@@ -4,8 +4,8 @@
 #include "Model/AppSettings.h"
 #include "Runtime/WhenFinished.h"
 #include "Store/FutureOutcome.h"
+#include "Store/LocalDay.h"
 #include "Store/StoreHub.h"
-#include "UI/Shared/LocalDay.h"
 
 #include <algorithm>
 

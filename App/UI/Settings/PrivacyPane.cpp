@@ -10,7 +10,6 @@
 #include "UI/Settings/SymbolText.h"
 #include "UI/Shared/ActivityIndicator.h"
 #include "UI/Shared/AppIconView.h"
-#include "UI/Shared/LocalDay.h"
 #include "UI/Shared/SymbolLabel.h"
 #include "UI/Shared/ToggleSwitch.h"
 #include "UI/Theme/Symbols.h"
@@ -34,8 +33,6 @@ namespace {
 constexpr int appIconSide = 20;
 constexpr int smallIndicatorSide = 14;
 constexpr double recentSeconds = 3600;
-// The deletions reach a little past now, so the moment being saved goes too.
-constexpr double aheadSeconds = 5;
 
 // A borderless button with the symbol "minus.circle" that removes its row's entry.
 QToolButton* removeButton(const QString& accessibleName) {
@@ -148,7 +145,7 @@ PrivacyPane::PrivacyPane(SettingsContext& context, QWidget* parent) : QWidget(pa
     // A deletion the model does not offer is not offered here either.
     const SettingsContext::ModelActions& actions = context.actions();
     lastHour->setEnabled(bool(actions.deleteRecent));
-    today->setEnabled(bool(actions.deleteRange));
+    today->setEnabled(bool(actions.deleteToday));
     erase->setEnabled(bool(actions.eraseAll));
     forgetLayout->addWidget(lastHour);
     forgetLayout->addWidget(today);
@@ -404,13 +401,11 @@ void PrivacyPane::confirmRecent(RecentDeletion deletion) {
     confirm(deletion == RecentDeletion::today ? "confirmToday" : "confirmLastHour", title, {}, tr("Delete"),
             [&context, deletion](std::function<void()> done) {
                 const SettingsContext::ModelActions& actions = context.actions();
-                const ostrel::Time now = context.clock().now();
                 // Only offered when the model has the deletion (see the buttons).
                 if (deletion == RecentDeletion::lastHour) {
                     actions.deleteRecent(std::int64_t(recentSeconds / 60), std::move(done));
                 } else {
-                    const QTimeZone zone(QByteArray::fromStdString(context.format().timeZoneID()));
-                    actions.deleteRange(LocalDay::start(now, zone), now + aheadSeconds, std::move(done));
+                    actions.deleteToday(std::move(done));
                 }
             });
 }

@@ -75,9 +75,9 @@ class SettingsContext final : public QObject {
         std::function<void()> showOnboarding;
 
         // The deletions: each starts at once and calls `done` on the main thread when it has ended,
-        // whether it succeeded or not (the model logs its own failures). Everything recorded from
-        // `from` up to `to`; the last `minutes` (up to a few seconds ahead); the whole memory.
-        std::function<void(ostrel::Time from, ostrel::Time to, std::function<void()> done)> deleteRange;
+        // whether it succeeded or not (the model logs its own failures). Everything recorded today
+        // (the model's own "today"); the last `minutes` (up to a few seconds ahead); the whole memory.
+        std::function<void(std::function<void()> done)> deleteToday;
         std::function<void(std::int64_t minutes, std::function<void()> done)> deleteRecent;
         std::function<void(std::function<void()> done)> eraseAll;
     };

@@ -1,7 +1,7 @@
 #include "UI/Shared/DayNavigation.h"
 
 #include "Store/Format.h"
-#include "UI/Shared/LocalDay.h"
+#include "Store/LocalDay.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

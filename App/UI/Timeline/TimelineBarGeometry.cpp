@@ -1,7 +1,7 @@
 #include "UI/Timeline/TimelineBarGeometry.h"
 
+#include "Store/LocalDay.h"
 #include "Support/Time.h"
-#include "UI/Shared/LocalDay.h"
 #include "UI/Timeline/NearestFrameIndex.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "Runtime/FailureDescription.h"
 #include "Runtime/Log.h"
 #include "Runtime/WhenFinished.h"
+#include "Store/LocalDay.h"
 #include "Store/StoreHub.h"
-#include "UI/Shared/LocalDay.h"
 #include "UI/Timeline/NearestFrameIndex.h"
 
 #include <algorithm>

@@ -330,11 +330,10 @@ TEST_F(PrivacyPaneTest, EachDeletionAsksFirstAndCancellingDoesNothing) {
         QString question;
         QString asked; // what the model is asked once confirmed
     };
-    // 10:00 in Istanbul: today began ten hours ago; the deletions reach five seconds ahead.
+    // The model works out the ranges, as for every other way to forget.
     const Case cases[] = {
         {"deleteLastHour", "Delete everything recorded in the last 1 hr? This can't be undone.", "recent 60"},
-        {"deleteToday", "Delete everything recorded today? This can't be undone.",
-         "range 1741294800 1741330805"},
+        {"deleteToday", "Delete everything recorded today? This can't be undone.", "today"},
         {"eraseAll", "Erase your entire memory?", "erase"},
     };
     for (const Case& testCase : cases) {

@@ -76,10 +76,8 @@ class SettingsFixture : public ::testing::Test {
                     [this] { ++refreshes; }, [this] { ++maintenanceRuns; },
                     [this] { ++accessibilityRequests; }, [this] { ++permissionRefreshes; },
                     [this] { ++onboardingOpenings; },
-                    [this](ostrel::Time from, ostrel::Time to, std::function<void()> done) {
-                        deletions.push_back(
-                            {QStringLiteral("range %1 %2").arg(from, 0, 'f', 0).arg(to, 0, 'f', 0),
-                             std::move(done)});
+                    [this](std::function<void()> done) {
+                        deletions.push_back({"today", std::move(done)});
                     },
                     [this](std::int64_t minutes, std::function<void()> done) {
                         deletions.push_back({QStringLiteral("recent %1").arg(minutes), std::move(done)});
