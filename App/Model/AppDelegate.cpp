@@ -44,8 +44,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     model_->presentDatabaseAlert = [this](bool damaged, const QString& message) {
         return presentDatabaseAlert(damaged, message);
     };
-    model_->tellDatabaseRebuilt = [this](std::int64_t lostMoments) {
-        environment_.alert.presentRebuilt(lostMoments);
+    model_->tellDatabaseRebuilt = [this](const ostrel::RebuildLosses& losses) {
+        environment_.alert.presentRebuilt(losses);
     };
     if (environment_.makeWindows) {
         windowManager_ = environment_.makeWindows(*model_);

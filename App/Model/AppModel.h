@@ -319,9 +319,9 @@ class AppModel final : public QObject {
     // Set by the application before `start`. Shows the database alert and waits for the answer: true
     // for the first button ("Start a New Memory"), false for "Quit Vesperline".
     std::function<bool(bool damaged, const QString& message)> presentDatabaseAlert;
-    // Set by the application before `start`. Tells that a damaged database was rebuilt with nothing
+    // Set by the application before `start`. Tells that a damaged database was rebuilt and what it
     // lost, and waits until that was read; nothing is told when unset.
-    std::function<void(std::int64_t lostMoments)> tellDatabaseRebuilt;
+    std::function<void(const ostrel::RebuildLosses& losses)> tellDatabaseRebuilt;
     // Ends the application through its normal quit. Quits the application's event loop when unset.
     std::function<void()> terminate;
     // Ends the application through `terminate`: the same drain as every other way of quitting.
@@ -580,6 +580,8 @@ class AppModel final : public QObject {
     // An erase or a replacement of the database under way, waited for before the store goes; it
     // holds what the hub threw, if anything.
     QFuture<std::exception_ptr> storeReplacement_;
+    // The mark of an erase the user confirmed, made on a worker thread (it syncs the data folder).
+    QFuture<void> erasingMark_;
     // Runs `change` on the hub on a worker thread (it waits on both store queues), then `then` on
     // the main thread with what it threw, if anything.
     void replaceStore(std::function<void(StoreHub&)> change, std::function<void(std::exception_ptr)> then);

@@ -73,22 +73,27 @@ void AppModel::deleteRange(ostrel::Time from, ostrel::Time to, std::function<voi
 }
 
 void AppModel::deleteFrame(std::vector<std::int64_t> ids, std::function<void()> done) {
+    // Remembered at once, as a range is.
+    hub_->write([ids](ostrel::MemoryStore& store) { PendingDeletions::remember(store, ids); });
     enqueueOperation(
         [this, ids = std::move(ids)](std::function<void()> finished) {
-            changeAndRewrite([ids](ostrel::MemoryStore& store) { store.deleteFrames(ids); },
-                             "Deleting moments", std::move(finished));
+            changeAndRewrite(
+                [ids](ostrel::MemoryStore& store) { PendingDeletions::deleteMoments(store, ids); },
+                "Deleting moments", std::move(finished));
         },
         std::move(done));
 }
 
 void AppModel::eraseAll(std::function<void()> done) {
     // Marked at once, ahead of the operations still waiting, so that the next start finishes it if
-    // the app stops first.
-    try {
-        hub_->markErasing();
-    } catch (...) {
-        logStoreFailure("Marking the memory as being erased");
-    }
+    // the app stops first; off the main thread, as it waits for the disk.
+    erasingMark_ = QtConcurrent::run([hub = hub_.get()] {
+        try {
+            hub->markErasing();
+        } catch (...) {
+            logStoreFailure("Marking the memory as being erased");
+        }
+    });
     enqueueOperation(
         [this](std::function<void()> finished) {
             replaceStore([](StoreHub& hub) { hub.eraseAll(); },

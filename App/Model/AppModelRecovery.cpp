@@ -2,6 +2,7 @@
 
 #include "Model/DatabaseAlert.h"
 #include "Runtime/Log.h"
+#include "Store/SegmentManager.h"
 
 #include <QCoreApplication>
 
@@ -26,10 +27,17 @@ void AppModel::handleDatabaseDamage(std::function<void()> finished) {
     // Capture and tracking are held by the queue: nothing is written meanwhile. First, without
     // asking: a database whose rows all still read (the damage lies in its indexes or its free
     // pages) is rebuilt from them, and nothing is lost.
-    auto lostMoments = std::make_shared<std::int64_t>(0);
+    auto losses = std::make_shared<ostrel::RebuildLosses>();
+    platform::VideoFiles* files = &services_.videoFiles;
     replaceStore(
-        [lostMoments](StoreHub& hub) { *lostMoments = hub.rebuild(); },
-        [this, lostMoments, finished = std::move(finished)](const std::exception_ptr& failure) mutable {
+        [losses, files](StoreHub& rebuilt) {
+            *losses = rebuilt.rebuild();
+            // Segment rows made again from their files are settled from the files, as after a crash.
+            if (losses->remadeSegments > 0) {
+                SegmentManager::recoverOpenSegments(rebuilt, *files);
+            }
+        },
+        [this, losses, finished = std::move(finished)](const std::exception_ptr& failure) mutable {
             if (failure) {
                 qCWarning(Log::storage(), "The damaged database could not be rebuilt: %s",
                           describeFailure(failure).c_str());
@@ -40,12 +48,17 @@ void AppModel::handleDatabaseDamage(std::function<void()> finished) {
                 }
                 return;
             }
-            qCInfo(Log::storage(), "The damaged database was rebuilt; %lld moments could not be read",
-                   static_cast<long long>(*lostMoments));
+            qCInfo(Log::storage(),
+                   "The damaged database was rebuilt; lost: %lld moments, %lld texts, %lld pictures, %lld "
+                   "activity spans, %lld days of statistics, %lld summaries; %lld segment rows made again",
+                   static_cast<long long>(losses->moments), static_cast<long long>(losses->texts),
+                   static_cast<long long>(losses->pictures), static_cast<long long>(losses->activitySpans),
+                   static_cast<long long>(losses->dayStatistics), static_cast<long long>(losses->summaries),
+                   static_cast<long long>(losses->remadeSegments));
             handlingDamage_ = false;
             finished();
             if (tellDatabaseRebuilt) {
-                tellDatabaseRebuilt(*lostMoments);
+                tellDatabaseRebuilt(*losses);
             }
         });
 }

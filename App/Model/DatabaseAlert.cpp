@@ -1,9 +1,11 @@
 #include "Model/DatabaseAlert.h"
 
-#include <QCoreApplication>
+#include "Store/Format.h"
 
-#include <algorithm>
-#include <climits>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <utility>
 
 namespace vesperline {
 
@@ -27,20 +29,40 @@ QString DatabaseAlert::noSpaceToRebuildText() {
         "then try again.");
 }
 
-DatabaseAlert::Texts DatabaseAlert::rebuiltTexts(std::int64_t lostMoments) {
+DatabaseAlert::Texts DatabaseAlert::rebuiltTexts(const ostrel::RebuildLosses& losses) {
     const auto tr = [](const char* text) { return QCoreApplication::translate("DatabaseAlert", text); };
+    const auto counted = [](const char* message, std::int64_t count) {
+        return Format::current().plural(QCoreApplication::translate("DatabaseAlert", message), {count});
+    };
+    if (losses.nothingLost()) {
+        return {
+            tr("Vesperline repaired its database"),
+            tr("Part of the memory database was damaged. Vesperline rebuilt it, with a new search index, "
+               "from the moments and their text; nothing was lost. The damaged file stays in the data "
+               "folder."),
+            tr("OK"),
+            QString(),
+        };
+    }
+    QStringList lost;
+    const std::pair<const char*, std::int64_t> kinds[] = {
+        {"{0, plural, one {# moment} other {# moments}}", losses.moments},
+        {"{0, plural, one {the text of # moment} other {the text of # moments}}", losses.texts},
+        {"{0, plural, one {the picture of # moment} other {the pictures of # moments}}", losses.pictures},
+        {"{0, plural, one {# stretch of activity} other {# stretches of activity}}", losses.activitySpans},
+        {"{0, plural, one {the statistics of # day} other {the statistics of # days}}", losses.dayStatistics},
+        {"{0, plural, one {# day summary} other {# day summaries}}", losses.summaries},
+    };
+    for (const auto& [text, count] : kinds) {
+        if (count > 0) {
+            lost << counted(text, count);
+        }
+    }
     return {
         tr("Vesperline repaired its database"),
-        lostMoments == 0
-            ? tr("Part of the memory database was damaged. Vesperline rebuilt it, with a new search index, "
-                 "from the moments and their text; nothing was lost. The damaged file stays in the data "
-                 "folder.")
-            : QCoreApplication::translate(
-                  "DatabaseAlert",
-                  "Part of the memory database was damaged. Vesperline rebuilt it, with a new search index, "
-                  "from the moments and their text it could still read; %n moment(s) could not be read and "
-                  "were lost. The damaged file stays in the data folder.",
-                  nullptr, static_cast<int>(std::min<std::int64_t>(lostMoments, INT_MAX))),
+        tr("Part of the memory database was damaged. Vesperline rebuilt it, with a new search index, from "
+           "everything it could still read. Lost for good: %1. The damaged file stays in the data folder.")
+            .arg(lost.join(tr(", "))),
         tr("OK"),
         QString(),
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Storage/RebuildLosses.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -25,9 +27,9 @@ class DatabaseAlert {
     // what is wrong (DatabaseOpenFailure), and "Try Again".
     static Texts texts(bool damaged, const QString& message);
 
-    // What the user is told after a damaged database was rebuilt: a title, a text that says how many
-    // moments could not be read (or that nothing was lost) and one button.
-    static Texts rebuiltTexts(std::int64_t lostMoments);
+    // What the user is told after a damaged database was rebuilt: a title, a text that says what of
+    // each kind could not be read (or that nothing was lost) and one button.
+    static Texts rebuiltTexts(const ostrel::RebuildLosses& losses);
     // Why a damaged database could not be repaired when the disk lacks the space for the repair;
     // shown as the message of an alert that offers "Try Again".
     static QString noSpaceToRebuildText();
@@ -36,7 +38,7 @@ class DatabaseAlert {
     // Shows the alert and waits for the answer: true for the first button.
     virtual bool present(bool damaged, const QString& message) = 0;
     // Tells that the damaged database was rebuilt, and waits until that was read.
-    virtual void presentRebuilt(std::int64_t lostMoments) = 0;
+    virtual void presentRebuilt(const ostrel::RebuildLosses& losses) = 0;
 };
 
 } // namespace vesperline

@@ -19,8 +19,8 @@ bool DatabaseAlertBox::present(bool damaged, const QString& message) {
     return box.clickedButton() == first;
 }
 
-void DatabaseAlertBox::presentRebuilt(std::int64_t lostMoments) {
-    const Texts texts = DatabaseAlert::rebuiltTexts(lostMoments);
+void DatabaseAlertBox::presentRebuilt(const ostrel::RebuildLosses& losses) {
+    const Texts texts = DatabaseAlert::rebuiltTexts(losses);
     QMessageBox box(QMessageBox::Information, texts.title, texts.title);
     box.setObjectName("databaseRebuilt");
     box.setInformativeText(texts.text);

@@ -9,7 +9,7 @@ namespace vesperline {
 class DatabaseAlertBox final : public DatabaseAlert {
   public:
     bool present(bool damaged, const QString& message) override;
-    void presentRebuilt(std::int64_t lostMoments) override;
+    void presentRebuilt(const ostrel::RebuildLosses& losses) override;
 };
 
 } // namespace vesperline

@@ -1,6 +1,7 @@
 #include "Store/DatabaseOpenFailure.h"
 
 #include "Runtime/FailureDescription.h"
+#include "Storage/NewerMemoryError.h"
 #include "Storage/OstrelPaths.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,10 @@ std::optional<QString> folderProblem(const fs::path& folder) {
 QString describe(const fs::path& dataDirectory, const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
+    } catch (const ostrel::NewerMemoryError&) {
+        return text("The memory in %1 was saved by a newer version of Vesperline, in a form this version "
+                    "cannot use. Vesperline left it as it is: install the newer version to use it.")
+            .arg(quoted(ostrel::OstrelPaths::databaseURL(dataDirectory)));
     } catch (const fs::filesystem_error& failure) {
         // Making the data folder tree failed.
         return text("Vesperline cannot create its data folder %1: %2.")

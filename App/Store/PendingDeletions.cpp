@@ -10,18 +10,25 @@ namespace vesperline::PendingDeletions {
 namespace {
 
 using Range = std::pair<ostrel::Time, ostrel::Time>;
+using Moments = std::vector<std::int64_t>;
 
-// The `meta` key of the remembered ranges: a JSON list of [from, to] pairs.
-constexpr const char* metaKey = "pending_deletions";
+// The `meta` keys of the remembered deletions: a JSON list of [from, to] pairs, and a JSON list of
+// lists of moment ids.
+constexpr const char* rangesKey = "pending_deletions";
+constexpr const char* momentsKey = "pending_moment_deletions";
+
+nlohmann::json rememberedList(ostrel::MemoryStore& store, const char* key) {
+    nlohmann::json list = nlohmann::json::parse(store.metaValue(key).value_or("[]"), nullptr, false);
+    return list.is_array() ? list : nlohmann::json::array();
+}
+
+void keepList(ostrel::MemoryStore& store, const char* key, const nlohmann::json& list) {
+    store.setMetaValue(key, list.empty() ? std::nullopt : std::optional<std::string>(list.dump()));
+}
 
 std::vector<Range> remembered(ostrel::MemoryStore& store) {
     std::vector<Range> ranges;
-    const nlohmann::json list =
-        nlohmann::json::parse(store.metaValue(metaKey).value_or("[]"), nullptr, false);
-    if (!list.is_array()) {
-        return ranges;
-    }
-    for (const nlohmann::json& range : list) {
+    for (const nlohmann::json& range : rememberedList(store, rangesKey)) {
         if (range.is_array() && range.size() == 2 && range[0].is_number() && range[1].is_number()) {
             ranges.emplace_back(range[0].get<double>(), range[1].get<double>());
         }
@@ -30,21 +37,31 @@ std::vector<Range> remembered(ostrel::MemoryStore& store) {
 }
 
 void keep(ostrel::MemoryStore& store, const std::vector<Range>& ranges) {
-    if (ranges.empty()) {
-        store.setMetaValue(metaKey, std::nullopt);
-        return;
-    }
     nlohmann::json list = nlohmann::json::array();
     for (const auto& [from, to] : ranges) {
         list.push_back({from, to});
     }
-    store.setMetaValue(metaKey, list.dump());
+    keepList(store, rangesKey, list);
 }
 
-} // namespace
+std::vector<Moments> rememberedMoments(ostrel::MemoryStore& store) {
+    std::vector<Moments> lists;
+    for (const nlohmann::json& ids : rememberedList(store, momentsKey)) {
+        Moments moments;
+        if (ids.is_array()) {
+            for (const nlohmann::json& id : ids) {
+                if (id.is_number_integer()) {
+                    moments.push_back(id.get<std::int64_t>());
+                }
+            }
+        }
+        lists.push_back(std::move(moments));
+    }
+    return lists;
+}
 
-void remember(ostrel::MemoryStore& store, ostrel::Time from, ostrel::Time to) {
-    // Commits are otherwise synced only at checkpoints; this one must survive a power cut.
+// Commits are otherwise synced only at checkpoints; a remembered deletion must survive a power cut.
+template <typename Body> void rememberDurably(ostrel::MemoryStore& store, Body body) {
     struct SyncedCommits {
         ostrel::SQLiteDatabase& db;
         explicit SyncedCommits(ostrel::SQLiteDatabase& database) : db(database) {
@@ -58,10 +75,37 @@ void remember(ostrel::MemoryStore& store, ostrel::Time from, ostrel::Time to) {
             }
         }
     } synced(store.db());
-    store.db().transaction([&] {
+    store.db().transaction(body);
+}
+
+} // namespace
+
+void remember(ostrel::MemoryStore& store, ostrel::Time from, ostrel::Time to) {
+    rememberDurably(store, [&] {
         std::vector<Range> ranges = remembered(store);
         ranges.emplace_back(from, to);
         keep(store, ranges);
+    });
+}
+
+void remember(ostrel::MemoryStore& store, const std::vector<std::int64_t>& ids) {
+    rememberDurably(store, [&] {
+        nlohmann::json lists = rememberedList(store, momentsKey);
+        lists.push_back(ids);
+        keepList(store, momentsKey, lists);
+    });
+}
+
+ostrel::MemoryStore::DeletionResult deleteMoments(ostrel::MemoryStore& store,
+                                                  const std::vector<std::int64_t>& ids) {
+    return store.db().transaction([&] {
+        ostrel::MemoryStore::DeletionResult result = store.deleteFrames(ids);
+        std::vector<Moments> lists = rememberedMoments(store);
+        if (const auto done = std::find(lists.begin(), lists.end(), ids); done != lists.end()) {
+            lists.erase(done);
+            keepList(store, momentsKey, nlohmann::json(lists));
+        }
+        return result;
     });
 }
 
@@ -85,7 +129,11 @@ std::size_t finish(ostrel::MemoryStore& store) {
     for (const auto& [from, to] : ranges) {
         deleteRange(store, from, to);
     }
-    return ranges.size();
+    const std::vector<Moments> lists = rememberedMoments(store);
+    for (const Moments& ids : lists) {
+        deleteMoments(store, ids);
+    }
+    return ranges.size() + lists.size();
 }
 
 } // namespace vesperline::PendingDeletions

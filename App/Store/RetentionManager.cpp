@@ -7,10 +7,14 @@
 
 #include <QObject>
 
+#include <nlohmann/json.hpp>
+
 #include <time.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 
 #include <utility>
 
@@ -19,6 +23,8 @@ namespace vesperline {
 namespace {
 
 constexpr double secondsPerDay = 86400;
+// The `meta` key of the clocks' last trusted reading: {"boot": id, "now": wall clock, "sinceBoot": s}.
+constexpr const char* clockReadingKey = "clock_reading";
 
 } // namespace
 
@@ -52,6 +58,17 @@ void RetentionManager::start() {
     // coarser clock of file times.
     const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
     queue_.async([this, started] {
+        try {
+            const std::string boot = bootID();
+            recallClockReading(boot);
+            const ClockReading reading{clock_.now(), timeSinceBoot()};
+            if (!lastPass_ || movedAhead(*lastPass_, reading) <= clockSlack) {
+                lastPass_ = reading;
+                keepClockReading(boot, reading);
+            }
+        } catch (...) {
+            logFailure("Keeping the clock reading");
+        }
         try {
             holdingLock([&] {
                 const OpenPaths openPaths = openSegmentPaths();
@@ -114,10 +131,13 @@ void RetentionManager::run(const ostrel::RetentionPolicy& policy, bool heavyWork
     const OpenPaths openPaths = openSegmentPaths();
     // The deletions the user asked for do not depend on the clock.
     processPendingRewrites(openPaths);
+    const std::string boot = bootID();
+    recallClockReading(boot);
     if (clockRunsAhead(policy, now, sinceBoot)) {
         return;
     }
     lastPass_ = ClockReading{now, sinceBoot};
+    keepClockReading(boot, *lastPass_);
 
     bool stopped = false;
     bool textExpired = false;
@@ -147,9 +167,51 @@ double RetentionManager::bootTime() {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
 }
 
+std::string RetentionManager::currentBootID() {
+    std::ifstream file("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(file, id);
+    return id;
+}
+
+double RetentionManager::movedAhead(const ClockReading& earlier, const ClockReading& later) {
+    return (later.now - earlier.now) - (later.sinceBoot - earlier.sinceBoot);
+}
+
+void RetentionManager::recallClockReading(const std::string& boot) {
+    if (lastPass_ || boot.empty()) {
+        return;
+    }
+    std::optional<std::string> kept;
+    try {
+        kept = hub_.readSync([](ostrel::MemoryStore& store) { return store.metaValue(clockReadingKey); });
+    } catch (...) {
+        logFailure("Reading the kept clock reading");
+        return;
+    }
+    const nlohmann::json reading = nlohmann::json::parse(kept.value_or(""), nullptr, false);
+    if (reading.is_object() && reading.value("boot", std::string()) == boot && reading["now"].is_number() &&
+        reading["sinceBoot"].is_number()) {
+        lastPass_ = ClockReading{reading["now"].get<double>(), reading["sinceBoot"].get<double>()};
+    }
+}
+
+void RetentionManager::keepClockReading(const std::string& boot, const ClockReading& reading) {
+    if (boot.empty()) {
+        return;
+    }
+    const std::string value =
+        nlohmann::json{{"boot", boot}, {"now", reading.now}, {"sinceBoot", reading.sinceBoot}}.dump();
+    try {
+        hub_.sync([&](ostrel::MemoryStore& store) { store.setMetaValue(clockReadingKey, value); });
+    } catch (...) {
+        logFailure("Keeping the clock reading");
+    }
+}
+
 bool RetentionManager::clockRunsAhead(const ostrel::RetentionPolicy& policy, double now, double sinceBoot) {
     if (lastPass_) {
-        const double ahead = (now - lastPass_->now) - (sinceBoot - lastPass_->sinceBoot);
+        const double ahead = movedAhead(*lastPass_, ClockReading{now, sinceBoot});
         if (ahead > clockSlack) {
             qCWarning(Log::storage(),
                       "The clock moved %.0f hours further than the time since the last clean-up; old "
@@ -167,9 +229,17 @@ bool RetentionManager::clockRunsAhead(const ostrel::RetentionPolicy& policy, dou
     if (shortest == 0) {
         return false;
     }
+    // A moment stamped far beyond what the trusted reading of this boot allows was kept under a clock
+    // already wrong: it bears nothing out.
+    const double trustedUntil = lastPass_ ? lastPass_->now + (sinceBoot - lastPass_->sinceBoot) + clockSlack
+                                          : std::numeric_limits<double>::max();
     std::optional<ostrel::FrameSummary> newest;
     try {
-        newest = hub_.readSync([](ostrel::MemoryStore& store) { return store.latestFrame(); });
+        newest = hub_.readSync([trustedUntil](ostrel::MemoryStore& store) {
+            const std::vector<ostrel::FrameSummary> latest =
+                store.frames(std::numeric_limits<double>::lowest(), trustedUntil, 1, true);
+            return latest.empty() ? std::optional<ostrel::FrameSummary>() : latest.front();
+        });
     } catch (...) {
         logFailure("Reading the newest moment");
         return true; // without it the clock cannot be judged

@@ -63,10 +63,16 @@ class RetentionManager final {
     // wall clock that moves ahead between passes is held against.
     std::function<double()> timeSinceBoot = bootTime;
     static double bootTime();
+    // What tells one boot of the computer from another, for the clock reading kept with the memory
+    // (time since boot counts from each boot).
+    std::function<std::string()> bootID = currentBootID;
+    static std::string currentBootID();
 
     // Schedules a pass every three hours (with half an hour of leeway; a scheduled pass stops early
     // when heavy work stops being allowed), drains the pending rewrites once and removes the files
-    // an earlier run left without rows (pictures of moments deleted when it was stopped). Call once.
+    // an earlier run left without rows (pictures of moments deleted when it was stopped). Keeps the
+    // clocks' reading with the memory first, unless the wall clock moved further than the time since
+    // boot since the reading an earlier run of this boot kept. Call once.
     void start();
     // Runs one pass under the lock; `shouldStop` is asked between text batches and thinned segments.
     QFuture<void> runPass(const ostrel::RetentionPolicy& policy, bool heavyWork,
@@ -145,7 +151,14 @@ class RetentionManager final {
         double now = 0;
         double sinceBoot = 0;
     };
-    std::optional<ClockReading> lastPass_; // the clocks at the last pass that trusted them
+    // The clocks at the last pass that trusted them, or as this run or an earlier one of the same boot
+    // kept them with the memory.
+    std::optional<ClockReading> lastPass_;
+    // Takes the reading kept with the memory when it was made on this boot, if none is held yet.
+    void recallClockReading(const std::string& boot);
+    void keepClockReading(const std::string& boot, const ClockReading& reading);
+    // How much further the wall clock moved than the time since boot from `earlier` to `later`.
+    static double movedAhead(const ClockReading& earlier, const ClockReading& later);
     std::unique_ptr<QObject> mainContext_; // drops `onFinished` posts once the manager is gone
     SerialQueue queue_;                    // declared before the timer, which posts to it
     std::unique_ptr<QueueTimer> scheduler_;

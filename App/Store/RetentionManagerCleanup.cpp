@@ -90,8 +90,14 @@ void RetentionManager::enforceDiskCap(std::int64_t capBytes, const OpenPaths& op
 
 void RetentionManager::sweepOrphans(const OpenPaths& openPaths, fs::file_time_type writtenBefore) {
     std::set<std::string> known;
+    std::set<std::string> unaccounted;
+    bool momentsOfMissingSegments = false;
     try {
-        known = hub_.readSync([](ostrel::MemoryStore& store) { return store.allSegmentPaths(); });
+        hub_.readSync([&](ostrel::MemoryStore& store) {
+            known = store.allSegmentPaths();
+            unaccounted = store.unaccountedSegmentFiles();
+            momentsOfMissingSegments = store.hasMomentsOfMissingSegments();
+        });
     } catch (...) {
         // Without the recorded paths every file would look like an orphan.
         logFailure("Reading the segment paths");
@@ -100,23 +106,26 @@ void RetentionManager::sweepOrphans(const OpenPaths& openPaths, fs::file_time_ty
     const fs::path frames = hub_.framesDirectory();
     const fs::path segments = hub_.segmentsDirectory();
 
-    std::error_code walkError;
-    for (auto item = fs::recursive_directory_iterator(segments, walkError);
-         !walkError && item != fs::recursive_directory_iterator(); item.increment(walkError)) {
-        std::error_code ignored;
-        if (item->is_symlink(ignored) || !item->is_regular_file(ignored) ||
-            item->path().extension() != ".mp4") {
-            continue;
-        }
-        const std::string relative = item->path().lexically_relative(frames).generic_string();
-        if (known.contains(relative) || openPaths.contains(relative)) {
-            continue;
-        }
-        std::error_code dateError;
-        const fs::file_time_type modified = item->last_write_time(dateError);
-        // A younger file may belong to a segment whose row is not written yet.
-        if (!dateError && modified < writtenBefore) {
-            fs::remove(item->path(), ignored);
+    // A moment that names a segment without a row may name any file no row knows: none is a leftover.
+    if (!momentsOfMissingSegments) {
+        std::error_code walkError;
+        for (auto item = fs::recursive_directory_iterator(segments, walkError);
+             !walkError && item != fs::recursive_directory_iterator(); item.increment(walkError)) {
+            std::error_code ignored;
+            if (item->is_symlink(ignored) || !item->is_regular_file(ignored) ||
+                item->path().extension() != ".mp4") {
+                continue;
+            }
+            const std::string relative = item->path().lexically_relative(frames).generic_string();
+            if (known.contains(relative) || unaccounted.contains(relative) || openPaths.contains(relative)) {
+                continue;
+            }
+            std::error_code dateError;
+            const fs::file_time_type modified = item->last_write_time(dateError);
+            // A younger file may belong to a segment whose row is not written yet.
+            if (!dateError && modified < writtenBefore) {
+                fs::remove(item->path(), ignored);
+            }
         }
     }
 

@@ -241,7 +241,7 @@ void StoreHub::recover() {
     clearDamageReported();
 }
 
-std::int64_t StoreHub::rebuild() {
+ostrel::RebuildLosses StoreHub::rebuild() {
     const fs::path rebuilt = dataDirectory_ / rebuildingName;
     const auto removeRebuilt = [&] {
         for (const char* suffix : companionSuffixes) {
@@ -249,12 +249,12 @@ std::int64_t StoreHub::rebuild() {
             fs::remove(rebuilt.string() + suffix, ignored);
         }
     };
-    std::int64_t lostMoments = 0;
+    ostrel::RebuildLosses losses;
     holdingAllQueues([&] {
         closeStores();
         try {
             removeRebuilt(); // what a rebuild cut short left
-            lostMoments = ostrel::MemoryStore::rebuild(databaseFile(), rebuilt);
+            losses = ostrel::MemoryStore::rebuild(databaseFile(), rebuilt, framesDirectory());
             FolderSync::sync(dataDirectory_);
             quarantineDamagedFile(dataDirectory_, clock_.now());
         } catch (...) {
@@ -269,7 +269,7 @@ std::int64_t StoreHub::rebuild() {
         openStores();
     });
     clearDamageReported();
-    return lostMoments;
+    return losses;
 }
 
 void StoreHub::clearDamageReported() {

@@ -147,11 +147,11 @@ class StoreHub final {
     void recover();
     // After damage, and before `recover` is offered: closes both stores, builds a new database from
     // every row the damaged one still reads, with its full-text index made again from the stored
-    // texts, sets the damaged files aside as `recover` does and opens the new one in their place.
-    // Returns how many moments could not be read. Damage can be reported again once this
-    // succeeded. Throws when the damaged file cannot be walked at all or the new one cannot be
-    // written; the stores are then opened again on the damaged file.
-    std::int64_t rebuild();
+    // texts, and segment rows made again from their files, sets the damaged files aside as `recover`
+    // does and opens the new one in their place. Returns what each table lost. Damage can be
+    // reported again once this succeeded. Throws when the damaged file cannot be walked at all or the new one
+    // cannot be written; the stores are then opened again on the damaged file.
+    ostrel::RebuildLosses rebuild();
 
     // Moves the database file of `dataDirectory` and its "-wal" and "-shm" companions, where present,
     // to "ostrel-damaged-<yyyyMMdd-HHmmss>.sqlite" (+ companion suffix) beside it, stamped with

@@ -2,6 +2,7 @@
 
 #include "Search/RelevanceCut.h"
 #include "Storage/DatabaseSchema.h"
+#include "Storage/NewerMemoryError.h"
 #include "Support/Time.h"
 
 namespace ostrel {
@@ -23,6 +24,11 @@ MemoryStore::MemoryStore(const std::filesystem::path& databaseFile, bool readOnl
             // A reader that cannot set it still cannot write: the file was opened read-only.
         }
     } else {
+        // Checked before anything is written, the journal mode included.
+        if (const std::optional<std::int64_t> version = db_->scalarInt("PRAGMA user_version");
+            version && *version > schemaVersion) {
+            throw NewerMemoryError(*version, schemaVersion);
+        }
         db_->execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY; "
                      "PRAGMA secure_delete = ON; PRAGMA journal_size_limit = 4194304;");
         migrate();

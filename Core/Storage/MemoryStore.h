@@ -10,6 +10,7 @@
 #include "Storage/NewFrame.h"
 #include "Storage/NewSegment.h"
 #include "Storage/OCRState.h"
+#include "Storage/RebuildLosses.h"
 #include "Storage/SQLiteDatabase.h"
 #include "Storage/SearchHit.h"
 #include "Storage/SegmentRecord.h"
@@ -36,6 +37,8 @@ class MemoryStore final {
   public:
     static constexpr int schemaVersion = 4;
 
+    // Opened read-write, a file of a newer schema than `schemaVersion` is refused with
+    // NewerMemoryError before anything of it is changed.
     MemoryStore(const std::filesystem::path& databaseFile, bool readOnly,
                 SQLiteDatabase::Companions companions = SQLiteDatabase::Companions::keep);
     ~MemoryStore();
@@ -138,15 +141,21 @@ class MemoryStore final {
     void checkpoint();
 
     // Builds a new memory at `destination` (which must not exist) from the memory at `source`:
-    // every row of every table that can still be read, and a full-text index made again from the
-    // stored texts, as the index keeps none of its own. Whatever was damaged in the source's index,
-    // its other indexes or its free pages is left behind; rows on damaged pages of a table are
-    // stepped over. Returns how many moments were lost with them (their row, or the text of a row
-    // that was kept). Throws any other failure, such as a full disk, or a source of another schema
-    // version (code 0), leaving `destination` for the caller to remove. Neither file may be open
-    // meanwhile.
-    static std::int64_t rebuild(const std::filesystem::path& source,
-                                const std::filesystem::path& destination);
+    // every row of every table that can still be read, walked by row id without first asking where
+    // a table ends and stepping over damaged pages, and a full-text index made again from the stored
+    // texts, as the index keeps none of its own. Segment rows that moments name but that cannot be
+    // read are made again from the segment files below `framesDirectory` (left open, for the repair
+    // of open segments to take their frame count and size from the file); files that the lost rows
+    // may have named and no row names now are listed under `unaccountedSegmentFilesKey`. Damage in
+    // any table but the moments' never stops it. Returns what each table lost. Throws when no
+    // moment can be read at all (damage), on any other failure, such as a full disk, or for a source
+    // of another schema version (code 0), leaving `destination` for the caller to remove. Neither
+    // file may be open meanwhile.
+    static RebuildLosses rebuild(const std::filesystem::path& source,
+                                 const std::filesystem::path& destination,
+                                 const std::filesystem::path& framesDirectory);
+    // The `meta` key of the segment files a rebuild could not account for, one path a line.
+    static constexpr const char* unaccountedSegmentFilesKey = "unaccounted_segment_files";
 
     // ---- Reading moments, timeline and window contexts ----------------------------------------
     // How often one window title was seen.
@@ -190,6 +199,10 @@ class MemoryStore final {
     std::vector<FrameRecord> framesInSegment(std::int64_t segmentID);
     // The path of every segment row, open or closed.
     std::set<std::string> allSegmentPaths();
+    // The segment files a rebuild could not account for: they may hold pictures of moments.
+    std::set<std::string> unaccountedSegmentFiles();
+    // Whether a moment names a segment that has no row: its file is not known by path.
+    bool hasMomentsOfMissingSegments();
     // Records how far the segment was thinned; above 0 every moment of it becomes a key frame.
     void setSegmentTier(std::int64_t segmentID, std::int64_t tier);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace ostrel {
 
@@ -197,6 +198,24 @@ std::set<std::string> MemoryStore::allSegmentPaths() {
     const auto paths = db_->query("SELECT path FROM segments", {}, true,
                                   [](const SQLRow& row) { return row.text(0).value_or(""); });
     return {paths.begin(), paths.end()};
+}
+
+std::set<std::string> MemoryStore::unaccountedSegmentFiles() {
+    std::set<std::string> paths;
+    std::istringstream lines(metaValue(unaccountedSegmentFilesKey).value_or(""));
+    for (std::string path; std::getline(lines, path);) {
+        if (!path.empty()) {
+            paths.insert(path);
+        }
+    }
+    return paths;
+}
+
+bool MemoryStore::hasMomentsOfMissingSegments() {
+    return db_
+        ->scalarInt("SELECT 1 FROM frames WHERE segment_id IS NOT NULL AND segment_id NOT IN (SELECT id "
+                    "FROM segments) LIMIT 1")
+        .has_value();
 }
 
 void MemoryStore::setSegmentTier(std::int64_t segmentID, std::int64_t tier) {

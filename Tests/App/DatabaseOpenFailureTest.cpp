@@ -89,6 +89,15 @@ TEST(DatabaseOpenFailureTest, TheAlertNamesTheFileAndWhatIsWrongWithIt) {
              return std::pair(folder / "file" / "data", folder / "file" / "data");
          },
          "cannot create its data folder"},
+        {"a memory of a newer version",
+         [](const fs::path& folder) {
+             const fs::path data = folder / "data";
+             fs::create_directories(data);
+             ostrel::SQLiteDatabase(ostrel::OstrelPaths::databaseURL(data).string(), false)
+                 .execute("PRAGMA user_version = " + std::to_string(ostrel::MemoryStore::schemaVersion + 1));
+             return std::pair(data, ostrel::OstrelPaths::databaseURL(data));
+         },
+         "saved by a newer version of Vesperline"},
     };
     for (const Case& c : cases) {
         testsupport::TemporaryDirectory folder;

@@ -313,9 +313,10 @@ TEST_F(RetentionManagerTest, AClockMovedFarAheadDeletesNothingUntilItAgreesAgain
     EXPECT_TRUE(fs::exists(fileOf(recent)));
     EXPECT_EQ(log.count("The clock moved 9597 hours further than the time since the last clean-up"), 1);
 
-    // A run that never saw a pass before judges the clock by the newest moment.
+    // A run of another boot, which no kept reading speaks for, judges the clock by the newest moment.
     RetentionManager fresh(
         hub_, rewriter_.function(), [](const std::string&) {}, clock_);
+    fresh.bootID = [] { return "another boot"; };
     fresh.runPass(month, true, [] { return false; }).waitForFinished();
     EXPECT_EQ(framesOf(recent.id).size(), 3u);
     EXPECT_EQ(log.count("The clock stands 402 days past the newest moment"), 1);
@@ -327,6 +328,48 @@ TEST_F(RetentionManagerTest, AClockMovedFarAheadDeletesNothingUntilItAgreesAgain
     runPass(month);
     EXPECT_TRUE(framesOf(recent.id).empty());
     EXPECT_FALSE(fs::exists(fileOf(recent)));
+}
+
+// The app started again, on the same boot, with the clock already 400 days ahead: the reading an
+// earlier run kept with the memory shows it, and the moments kept since under the wrong clock do
+// not vouch for it.
+TEST_F(RetentionManagerTest, AClockAlreadyAheadAtStartDropsNoPictureOfAnEarlierMoment) {
+    double sinceBoot = 5000;
+    const auto onThisBoot = [&](RetentionManager& manager) {
+        manager.timeSinceBoot = [&] { return sinceBoot; };
+        manager.bootID = [] { return "this boot"; };
+    };
+    const SegmentRecord earlier = addSegment("1-1.mp4", now - 3600, 12);
+    {
+        RetentionManager firstRun(
+            hub_, rewriter_.function(), [](const std::string&) {}, clock_);
+        onThisBoot(firstRun);
+        firstRun.start(); // keeps the reading; no pass runs before the app stops
+        firstRun.runPass(policy(0, 0, 0, 0), false, [] { return false; }).waitForFinished();
+    }
+
+    clock_.advance(400 * day);
+    sinceBoot += 600;
+    testsupport::LogCapture log;
+    RetentionManager secondRun(
+        hub_, rewriter_.function(), [](const std::string&) {}, clock_);
+    onThisBoot(secondRun);
+    secondRun.start();
+    keepAMomentOfNow(); // stamped ahead
+    secondRun.runPass(policy(7, 30, 30, 0), true, [] { return false; }).waitForFinished();
+    EXPECT_EQ(framesOf(earlier.id).size(), 12u);
+    EXPECT_TRUE(fs::exists(fileOf(earlier)));
+    EXPECT_EQ(log.count("The clock moved 9600 hours further than the time since the last clean-up"), 1)
+        << log.lines().join("\n").toStdString();
+
+    // Kept readings of another boot say nothing of this one; its newest moment (of now) is then
+    // believed, as before.
+    RetentionManager afterReboot(
+        hub_, rewriter_.function(), [](const std::string&) {}, clock_);
+    afterReboot.bootID = [] { return "next boot"; };
+    afterReboot.timeSinceBoot = [] { return 100.0; };
+    afterReboot.runPass(policy(7, 30, 30, 0), true, [] { return false; }).waitForFinished();
+    EXPECT_TRUE(framesOf(earlier.id).empty());
 }
 
 TEST_F(RetentionManagerTest, SegmentsExpireAfterTheirDaysUnlessStillOpen) {
@@ -504,6 +547,35 @@ TEST_F(RetentionManagerTest, SweepRemovesOldUnknownFilesVanishedRowsAndEmptyDayF
     EXPECT_FALSE(fs::exists(segments / "2025-10-03"));
     EXPECT_TRUE(fs::exists(segments / "2025-10-04"));
     EXPECT_TRUE(fs::exists(segments / "2025-10-05"));
+}
+
+// Files moments may still show are no leftovers: those a rebuild could not account for, and every
+// file no row knows while a moment names a segment that has no row.
+TEST_F(RetentionManagerTest, SweepKeepsFilesARebuildCouldNotAccountForOrThatAMomentMayName) {
+    const fs::path segments = hub_.segmentsDirectory();
+    const auto placeOld = [&](const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "x";
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    };
+    const fs::path unaccounted = segments / "2025-10-02" / "1-1.mp4";
+    const fs::path leftover = segments / "2025-10-02" / "1-2.mp4";
+    placeOld(unaccounted);
+    placeOld(leftover);
+    hub_.sync([](MemoryStore& store) {
+        store.setMetaValue(MemoryStore::unaccountedSegmentFilesKey, "segments/2025-10-02/1-1.mp4");
+    });
+    runPass(policy(0, 0, 0, 0), false);
+    EXPECT_TRUE(fs::exists(unaccounted));
+    EXPECT_FALSE(fs::exists(leftover));
+
+    placeOld(leftover);
+    const SegmentRecord rowLost = addSegment("2-1.mp4", now - day, 2);
+    fs::last_write_time(fileOf(rowLost), fs::file_time_type::clock::now() - std::chrono::hours(2));
+    hub_.sync([&](MemoryStore& store) { store.deleteSegment(rowLost.id); });
+    runPass(policy(0, 0, 0, 0), false);
+    EXPECT_TRUE(fs::exists(fileOf(rowLost)));
+    EXPECT_TRUE(fs::exists(leftover));
 }
 
 TEST_F(RetentionManagerTest, SweepRemovesNothingWhenTheKnownPathsCannotBeRead) {

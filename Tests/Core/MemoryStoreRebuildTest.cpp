@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <fstream>
+
 namespace {
 
 using namespace ostrel;
@@ -76,6 +78,7 @@ class MemoryStoreRebuildTest : public testsupport::TestStore {
     }
 
     fs::path rebuilt = dataDirectory.path() / "rebuilt.sqlite";
+    fs::path frames = OstrelPaths::framesDirectory(dataDirectory.path());
     std::vector<std::int64_t> ids;
     std::string createdAt;
 };
@@ -107,7 +110,7 @@ TEST_F(MemoryStoreRebuildTest, EveryRowGoesOverAndTheIndexIsMadeAgainFromTheText
         }
     }
 
-    MemoryStore::rebuild(databaseFile(), rebuilt);
+    MemoryStore::rebuild(databaseFile(), rebuilt, frames);
     MemoryStore memory(rebuilt, false);
     EXPECT_EQ(rows(memory.db()), before);
     EXPECT_EQ(memory.db().scalarDouble("SELECT max_ts FROM frame_time_blocks WHERE block = 0"), noon + 60);
@@ -127,13 +130,13 @@ TEST_F(MemoryStoreRebuildTest, EveryRowGoesOverAndTheIndexIsMadeAgainFromTheText
     EXPECT_EQ(memory.db().scalarText("PRAGMA quick_check"), "ok");
 }
 
-TEST_F(MemoryStoreRebuildTest, DamageOutsideTheIndexOrAnotherSchemaStopsTheRebuild) {
+TEST_F(MemoryStoreRebuildTest, UnreadableMomentsOrAnotherSchemaStopTheRebuild) {
     {
         SQLiteDatabase newer(databaseFile().string(), false);
         newer.execute("PRAGMA user_version = " + std::to_string(MemoryStore::schemaVersion + 1));
     }
     try {
-        MemoryStore::rebuild(databaseFile(), rebuilt);
+        MemoryStore::rebuild(databaseFile(), rebuilt, frames);
         FAIL() << "a file of another schema is not copied column for column";
     } catch (const SQLiteError& error) {
         EXPECT_EQ(error.code(), 0);
@@ -145,8 +148,8 @@ TEST_F(MemoryStoreRebuildTest, DamageOutsideTheIndexOrAnotherSchemaStopsTheRebui
     }
     testsupport::damageFirstPage(databaseFile(), "frames");
     try {
-        MemoryStore::rebuild(databaseFile(), rebuilt);
-        FAIL() << "moments that cannot be read are no memory to rebuild";
+        MemoryStore::rebuild(databaseFile(), rebuilt, frames);
+        FAIL() << "a memory none of whose moments can be read is no memory to rebuild";
     } catch (const SQLiteError& error) {
         EXPECT_TRUE(error.isDamage()) << error.what();
     }
@@ -173,12 +176,122 @@ TEST_F(MemoryStoreRebuildTest, RowsOnADamagedPageOfTheTextAreSteppedOverAndCount
         EXPECT_THROW(damaged.db().scalarInt("SELECT COUNT(*) FROM frame_text"), SQLiteError);
     }
 
-    EXPECT_EQ(MemoryStore::rebuild(databaseFile(), rebuilt), unreadable);
+    EXPECT_EQ(MemoryStore::rebuild(databaseFile(), rebuilt, frames).texts, unreadable);
     MemoryStore memory(rebuilt, false);
     EXPECT_EQ(memory.db().scalarInt("SELECT COUNT(*) FROM frames"), 3003) << "every moment's row is kept";
     EXPECT_EQ(memory.db().scalarInt("SELECT COUNT(*) FROM frame_text"), 3003 - unreadable);
     EXPECT_EQ(found(memory, "tides"), (std::vector{ids[2], ids[0]}));
     EXPECT_EQ(memory.db().scalarText("PRAGMA quick_check"), "ok");
+}
+
+// The last page of a table, the one every new row is written to, damaged: the walk never asks where
+// a table ends, every moment that reads is kept, and each kind of loss is counted. Segment rows are
+// made again from the files on disk and the moments that name them.
+TEST_F(MemoryStoreRebuildTest, TheLastPageOfAnyTableDamagedKeepsEveryReadableMomentAndCountsTheRest) {
+    constexpr int moments = 3000;
+    const auto fill = [&](MemoryStore& memory) {
+        memory.db().transaction([&] {
+            for (int pair = 0; pair < moments / 2; ++pair) {
+                const Time start = noon + 1000 + pair * 10;
+                const std::string path = "segments/" + OstrelPaths::dayKey(start) + "/1-" +
+                                         std::to_string(static_cast<std::int64_t>(start * 1000)) + ".mp4";
+                const std::int64_t segment = memory.openSegment(path, 1, start, 1920, 1080);
+                memory.closeSegment(segment, start + 1, 2, 2048);
+                fs::create_directories(frameFile(path).parent_path());
+                std::ofstream(frameFile(path)) << "frames";
+                for (int index = 0; index < 2; ++index) {
+                    memory.insertFrame(
+                        testsupport::Moment(start + index)
+                            .app("org.example.editor", "Editor")
+                            .lines({"moment " + std::to_string(pair) + " " + std::string(100, 'x')})
+                            .inSegment(segment, index));
+                }
+                ActivitySpan span;
+                span.start = start;
+                span.end = start + 2;
+                span.appBundleID = "org.example.editor";
+                span.windowTitle = "a title long enough to fill pages " + std::string(40, 't');
+                memory.insertActivity(span);
+                memory.insertActivity(span);
+            }
+        });
+        memory.checkpoint();
+    };
+    {
+        MemoryStore memory(databaseFile(), false);
+        fill(memory);
+    }
+    const fs::path pristine = dataDirectory.path() / "pristine.sqlite";
+    fs::copy_file(databaseFile(), pristine);
+    const std::int64_t allMoments = moments + ids.size();
+
+    for (const char* table : {"frames", "frame_text", "segments", "activity"}) {
+        SCOPED_TRACE(table);
+        fs::copy_file(pristine, databaseFile(), fs::copy_options::overwrite_existing);
+        fs::remove(rebuilt);
+        const std::int64_t onPage = testsupport::damageLastLeafPage(databaseFile(), table);
+        ASSERT_GT(onPage, 0);
+
+        const RebuildLosses losses = MemoryStore::rebuild(databaseFile(), rebuilt, frames);
+        MemoryStore memory(rebuilt, false);
+        const std::int64_t kept = memory.db().scalarInt("SELECT count(*) FROM frames").value_or(0);
+        RebuildLosses expected;
+        const std::string name = table;
+        if (name == "frames") {
+            expected.moments = onPage;
+        } else if (name == "frame_text") {
+            expected.texts = onPage;
+        } else if (name == "segments") {
+            expected.remadeSegments = onPage;
+        } else {
+            expected.activitySpans = onPage;
+        }
+        EXPECT_EQ(losses, expected);
+        EXPECT_EQ(kept, allMoments - expected.moments) << "every moment that reads is kept";
+        EXPECT_EQ(memory.db().scalarInt("SELECT count(*) FROM frames WHERE segment_id NOT IN (SELECT id FROM "
+                                        "segments)"),
+                  0)
+            << "every moment's segment has its row";
+        EXPECT_EQ(memory.db().scalarInt("SELECT count(*) FROM segments WHERE closed = 0"),
+                  expected.remadeSegments)
+            << "rows made again are left open, for the files to settle them";
+        EXPECT_EQ(memory.db().scalarText("PRAGMA quick_check"), "ok");
+    }
+}
+
+// Segment rows lost with no file to make them from: the moments' pictures are counted as lost, and
+// the files the lost rows may have named are listed so that no clean-up takes them for leftovers.
+TEST_F(MemoryStoreRebuildTest, SegmentFilesARebuildCannotAccountForAreListedAndTheirPicturesCounted) {
+    {
+        MemoryStore memory(databaseFile(), false);
+        memory.db().transaction([&] {
+            for (int index = 0; index < 400; ++index) {
+                const Time start = noon + 1000 + index * 10;
+                const std::string path = "segments/" + OstrelPaths::dayKey(start) + "/2-" +
+                                         std::to_string(static_cast<std::int64_t>(start * 1000)) + ".mp4";
+                const std::int64_t segment =
+                    memory.openSegment(path + std::string(60, 'p'), 2, start, 1920, 1080);
+                memory.closeSegment(segment, start, 1, 2048);
+                memory.insertFrame(testsupport::Moment(start, 2).inSegment(segment, 0));
+            }
+        });
+        memory.checkpoint();
+    }
+    // A file no row or moment could ever have named (another display), and no file at all for the
+    // segments whose rows go.
+    const std::string stray = "segments/" + OstrelPaths::dayKey(noon) + "/9-1.mp4";
+    fs::create_directories(frameFile(stray).parent_path());
+    std::ofstream(frameFile(stray)) << "frames";
+    const std::int64_t onPage = testsupport::damageLastLeafPage(databaseFile(), "segments");
+    ASSERT_GT(onPage, 0);
+
+    const RebuildLosses losses = MemoryStore::rebuild(databaseFile(), rebuilt, frames);
+    EXPECT_EQ(losses.pictures, onPage);
+    EXPECT_EQ(losses.remadeSegments, 0);
+    EXPECT_FALSE(losses.nothingLost());
+    MemoryStore memory(rebuilt, false);
+    EXPECT_EQ(memory.unaccountedSegmentFiles(), std::set<std::string>{stray});
+    EXPECT_TRUE(memory.hasMomentsOfMissingSegments());
 }
 
 } // namespace

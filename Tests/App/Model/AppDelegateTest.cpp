@@ -48,7 +48,7 @@ class ScriptedAlert final : public DatabaseAlert {
         answers.pop_front();
         return answer;
     }
-    void presentRebuilt(std::int64_t) override { ++rebuiltNotices; }
+    void presentRebuilt(const ostrel::RebuildLosses&) override { ++rebuiltNotices; }
 };
 
 class AppDelegateTest : public AppModelFixture {

@@ -8,6 +8,7 @@
 #include "Storage/OstrelPaths.h"
 #include "Storage/SQLiteError.h"
 #include "Store/PendingDeletions.h"
+#include "Store/SegmentManager.h"
 #include "Support/LogCapture.h"
 #include "Support/Moment.h"
 
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +241,25 @@ TEST_F(AppModelDeletionTest, AnEraseCutShortBeforeItBeganIsFinishedByTheNextStar
     EXPECT_FALSE(fs::exists(dataFolder.path() / "ostrel-erasing"));
 }
 
+// The app stopped after the user deleted a chosen moment and before the deletion ran: the moment
+// does not come back with the next start.
+TEST_F(AppModelDeletionTest, AChosenMomentsDeletionCutShortBeforeItRanIsFinishedByTheNextStart) {
+    launch();
+    const std::vector<std::int64_t> ids = storeMoments({clock.now() - 20, clock.now() - 10, clock.now()});
+    bool deleted = false;
+    model->deleteFrame({ids[1]}, [&] { deleted = true; });
+    stop();
+    ASSERT_FALSE(deleted);
+
+    launch();
+    EXPECT_EQ(frameCount(), 2);
+    EXPECT_FALSE(model->hub().readSync([&](ostrel::MemoryStore& store) { return store.frame(ids[1]); }));
+    EXPECT_FALSE(meta("pending_moment_deletions")) << "nothing is left to finish";
+    await([&](auto done) { model->deleteFrame({ids[0]}, done); });
+    EXPECT_EQ(frameCount(), 1);
+    EXPECT_FALSE(meta("pending_moment_deletions")) << "a deletion that ran is forgotten";
+}
+
 TEST_F(AppModelDeletionTest, ADisabledTrackerOpensNoSpanAndAnEmptyRangeStillEndsTheHold) {
     launch();
     ASSERT_FALSE(model->tracker().isEnabled());
@@ -294,8 +315,8 @@ TEST_F(AppModelDeletionTest, DamageWhileRunningAsksOnceAndStartsANewMemory) {
     model->terminate = [&] { ++quits; };
     QSignalSpy recoveries(model.get(), &AppModel::damagedDatabaseRecoveriesChanged);
 
-    // Damage in rows of the memory: it cannot be rebuilt, so the user is asked.
-    damage("summaries");
+    // Damage that leaves no moment readable: nothing to rebuild from, so the user is asked.
+    damage("frames");
     const auto failure =
         std::make_exception_ptr(ostrel::SQLiteError(267, "database disk image is malformed"));
     model->hub().reportIfDamaged(failure);
@@ -319,7 +340,7 @@ TEST_F(AppModelDeletionTest, DamageWhileRunningAsksOnceAndStartsANewMemory) {
 
     // The damage mark was cleared: a later damage is handled again.
     clock.advance(1);
-    damage("summaries");
+    damage("frames");
     model->hub().reportIfDamaged(failure);
     ASSERT_TRUE(eventually([&] { return model->damagedDatabaseRecoveries() == 2; }));
     EXPECT_EQ(alerts, 2);
@@ -331,13 +352,18 @@ TEST_F(AppModelDeletionTest, QuittingFromTheDamageAlertLeavesTheDatabaseAsItWas)
     model->presentDatabaseAlert = [](bool, const QString&) { return false; };
     int quits = 0;
     model->terminate = [&] { ++quits; };
-    damage("summaries");
+    damage("frames");
+    const auto contents = [&] {
+        std::ifstream file(model->hub().databaseFile(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string damaged = contents();
     model->hub().reportIfDamaged(std::make_exception_ptr(ostrel::SQLiteError(26, "file is not a database")));
     ASSERT_TRUE(eventually([&] { return quits == 1; }));
     EXPECT_TRUE(quarantined().empty());
     EXPECT_FALSE(fs::exists(dataFolder.path() / "ostrel-rebuilding.sqlite"))
         << "the failed rebuild's file goes";
-    EXPECT_EQ(frameCount(), 1);
+    EXPECT_EQ(contents(), damaged);
     EXPECT_EQ(model->damagedDatabaseRecoveries(), 0);
 }
 
@@ -375,7 +401,7 @@ TEST_F(AppModelDeletionTest, DamageOutsideTheRowsIsRebuiltWithoutAskingAndTheUse
         return false;
     };
     int notices = 0;
-    model->tellDatabaseRebuilt = [&](std::int64_t) { ++notices; };
+    model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses&) { ++notices; };
     const auto search = [&] {
         return model->hub().readAsync([now = clock.now()](ostrel::MemoryStore& store) {
             std::vector<std::int64_t> found;
@@ -420,6 +446,63 @@ TEST_F(AppModelDeletionTest, DamageOutsideTheRowsIsRebuiltWithoutAskingAndTheUse
     }));
 }
 
+// The last page of the segments table damaged, every segment file still there: the rebuild makes the
+// rows again from the files and the moments that name them, nothing is lost, and the clean-up that
+// follows takes none of the files for a leftover.
+TEST_F(AppModelDeletionTest, ADamagedPageOfTheSegmentsIsMadeAgainFromTheFilesAndNoPictureIsLost) {
+    launch();
+    constexpr int segmentCount = 300;
+    const ostrel::Time first = clock.now() - 3 * 3600;
+    std::vector<fs::path> files;
+    model->hub().sync([&](ostrel::MemoryStore& store) {
+        store.db().transaction([&] {
+            for (int number = 0; number < segmentCount; ++number) {
+                const ostrel::Time start = first + number * 20;
+                const std::string path = SegmentManager::storedPath(1, start);
+                const fs::path file = model->hub().frameFile(path);
+                fs::create_directories(file.parent_path());
+                std::ofstream(file) << platform::FakeVideoFiles::header
+                                    << "\nframe 0 1920x1080\nframe 1 1920x1080\nend\n";
+                files.push_back(file);
+                const std::int64_t segment = store.openSegment(path, 1, start, 1920, 1080);
+                store.closeSegment(segment, start + 1, 2, 64);
+                for (int index = 0; index < 2; ++index) {
+                    store.insertFrame(
+                        testsupport::Moment(start + index).inSegment(segment, index).lines({"x"}));
+                }
+            }
+        });
+        store.checkpoint();
+    });
+    for (const fs::path& file : files) {
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    }
+    const std::int64_t onPage = testsupport::damageLastLeafPage(model->hub().databaseFile(), "segments");
+    ASSERT_GT(onPage, 0);
+    std::optional<ostrel::RebuildLosses> told;
+    model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses& losses) { told = losses; };
+
+    model->hub().reportIfDamaged(std::make_exception_ptr(ostrel::SQLiteError(11, "malformed")));
+    ASSERT_TRUE(eventually([&] { return told && !model->handlingDamage(); }));
+    EXPECT_EQ(told->remadeSegments, onPage);
+    EXPECT_TRUE(told->nothingLost());
+    EXPECT_EQ(DatabaseAlert::rebuiltTexts(*told), DatabaseAlert::rebuiltTexts({})) << "nothing was lost";
+    model->runMaintenance();
+    ASSERT_TRUE(eventually([&] { return !model->maintenanceRunning(); }));
+
+    for (const fs::path& file : files) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
+    model->hub().readSync([&](ostrel::MemoryStore& store) {
+        EXPECT_EQ(store.db().scalarInt("SELECT count(*) FROM segments WHERE closed = 1 AND frame_count = 2"),
+                  segmentCount)
+            << "the rows made again took their frames from the files";
+        EXPECT_EQ(store.db().scalarInt("SELECT count(*) FROM frames WHERE image_state = 1 AND segment_id IN "
+                                       "(SELECT id FROM segments)"),
+                  2 * segmentCount);
+    });
+}
+
 // A damage found on a disk with too little room for the repair: the user is told of the space and
 // offered to try again, and no readable moment is set aside meanwhile.
 TEST_F(AppModelDeletionTest, ARebuildThatLacksSpaceSaysSoAndIsTriedAgainOnceSpaceIsFreed) {
@@ -452,8 +535,8 @@ TEST_F(AppModelDeletionTest, ARebuildThatLacksSpaceSaysSoAndIsTriedAgainOnceSpac
         return true;        // "Try Again"
     };
     int notices = 0;
-    model->tellDatabaseRebuilt = [&](std::int64_t lost) {
-        EXPECT_EQ(lost, 0);
+    model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses& lost) {
+        EXPECT_EQ(lost, ostrel::RebuildLosses());
         ++notices;
     };
     model->hub().reportIfDamaged(std::make_exception_ptr(ostrel::SQLiteError(11, "malformed")));

@@ -75,6 +75,31 @@ TEST(DatabaseAlertTest, TheBoxAnswersTrueForItsFirstButtonOnly) {
     EXPECT_TRUE(seen.contains("default: Try Again"));
 }
 
+TEST(DatabaseAlertTest, TheNoticeOfARebuildNamesWhatWasLostOfEachKind) {
+    ostrel::RebuildLosses losses;
+    losses.remadeSegments = 40;
+    losses.pendingRewrites = 3;
+    EXPECT_EQ(DatabaseAlert::rebuiltTexts(losses), DatabaseAlert::rebuiltTexts({}))
+        << "rows made again and rewrites queued again lose nothing";
+    EXPECT_TRUE(DatabaseAlert::rebuiltTexts({}).text.contains("nothing was lost"));
+
+    losses.moments = 1;
+    losses.texts = 2;
+    losses.pictures = 13;
+    losses.activitySpans = 49;
+    losses.dayStatistics = 1;
+    losses.summaries = 2;
+    EXPECT_EQ(
+        DatabaseAlert::rebuiltTexts(losses).text,
+        "Part of the memory database was damaged. Vesperline rebuilt it, with a new search index, from "
+        "everything it could still read. Lost for good: 1 moment, the text of 2 moments, the pictures of 13 "
+        "moments, 49 stretches of activity, the statistics of 1 day, 2 day summaries. The damaged file "
+        "stays in the data folder.");
+    losses = {};
+    losses.activitySpans = 1;
+    EXPECT_TRUE(DatabaseAlert::rebuiltTexts(losses).text.contains("Lost for good: 1 stretch of activity."));
+}
+
 TEST(DatabaseAlertTest, TheNoticeOfARebuildHasOneButton) {
     QStringList seen;
     QTimer::singleShot(0, [&] {
@@ -89,8 +114,8 @@ TEST(DatabaseAlertTest, TheNoticeOfARebuildHasOneButton) {
         seen << box->buttons().front()->text();
         box->buttons().front()->click();
     });
-    DatabaseAlertBox().presentRebuilt(0);
-    const DatabaseAlert::Texts texts = DatabaseAlert::rebuiltTexts(0);
+    DatabaseAlertBox().presentRebuilt({});
+    const DatabaseAlert::Texts texts = DatabaseAlert::rebuiltTexts({});
     EXPECT_EQ(seen, (QStringList{texts.title, texts.text, texts.firstButton}));
     EXPECT_EQ(texts.title, "Vesperline repaired its database");
 }
