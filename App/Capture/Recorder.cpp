@@ -275,11 +275,15 @@ void Recorder::setSaving(SavingIssue issue) {
 }
 
 void Recorder::setPicturesUnavailable(const std::string& reason) {
+    tellWhyNoPictures(reason);
+    setSaving(SavingIssue::picturesUnavailable);
+}
+
+void Recorder::tellWhyNoPictures(const std::string& reason) {
     if (reason != picturesUnavailable_) {
         picturesUnavailable_ = reason;
         postEvent(events_.picturesUnavailable, reason);
     }
-    setSaving(SavingIssue::picturesUnavailable);
 }
 
 void Recorder::flushStats(bool force) {

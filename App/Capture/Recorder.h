@@ -71,8 +71,8 @@ class Recorder final {
         // Whether moments and their pictures reach the memory, after a save that changed it; none
         // again whenever recording starts.
         std::function<void(const SavingIssue&)> saving;
-        // Why pictures cannot be stored at all, before the `saving` event that says so; again only
-        // when the reason changes.
+        // Why pictures cannot be stored (at all, or for now), before the `saving` event that says
+        // so; again only when the reason changes.
         std::function<void(const std::string&)> picturesUnavailable;
     };
 
@@ -214,6 +214,11 @@ class Recorder final {
     void setSaving(SavingIssue issue);
     // Pictures cannot be stored at all, for `reason`: told once per reason, then as the saving issue.
     void setPicturesUnavailable(const std::string& reason);
+    // Posts why pictures cannot be stored, once per reason.
+    void tellWhyNoPictures(const std::string& reason);
+    // What a moment kept without the picture it was meant to have tells (and why, through the
+    // pictures-unavailable event).
+    SavingIssue picturesMissing();
     std::vector<std::string> readLines(const std::optional<platform::AccessibleElement>& element,
                                        const std::optional<ostrel::Rect>& frame, WindowInspector::Text& read);
     // A web document in the window of an application not taken as a browser: the moment, read

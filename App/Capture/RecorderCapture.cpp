@@ -246,8 +246,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     frame.textSource = source;
     frame.lines = std::move(newLines);
     frame.windowRect = windowRect;
-    saveFrame(frame, project,
-              !position && segments_.diskLow() ? SavingIssue::picturesPausedForLowDisk : SavingIssue::none);
+    saveFrame(frame, project, position ? SavingIssue::none : picturesMissing());
 
     // Advanced whether or not the insert succeeded.
     states_[display] =
@@ -326,6 +325,17 @@ void Recorder::skip(const SkipReason& reason, bool dropFrames, double now) {
         state.privacySkipAt = now;
         state.privacyClearAt.reset();
     }
+}
+
+SavingIssue Recorder::picturesMissing() {
+    if (segments_.diskLow()) {
+        return SavingIssue::picturesPausedForLowDisk;
+    }
+    if (const std::optional<std::string>& failure = segments_.pictureFailure()) {
+        tellWhyNoPictures(*failure);
+        return SavingIssue::picturesNotSaved;
+    }
+    return SavingIssue::none; // a busy encoder dropped this one picture
 }
 
 void Recorder::saveFrame(const ostrel::NewFrame& frame, const std::optional<std::string>& project,

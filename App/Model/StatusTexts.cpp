@@ -56,6 +56,8 @@ std::optional<QString> skip(const std::optional<QString>& pauseText, const Situa
             break;
         case SavingIssue::picturesPausedForLowDisk:
             return text("Pictures paused: the disk is nearly full");
+        case SavingIssue::picturesNotSaved:
+            return text("Pictures are not saved, only text: %1").arg(situation.unavailableReason);
         case SavingIssue::picturesUnavailable:
             return text("Pictures and text recognition are unavailable, so no moments are kept: %1")
                 .arg(situation.unavailableReason);

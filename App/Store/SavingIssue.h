@@ -9,6 +9,9 @@ enum class SavingIssue {
     none,
     // Moments are saved without their pictures: the disk has less free space than new segments need.
     picturesPausedForLowDisk,
+    // Moments are saved without their pictures: no segment file could be written (the encoder
+    // refused, the segments folder cannot be written); the reason travels apart.
+    picturesNotSaved,
     // Moments are not saved at all:
     picturesUnavailable, // pictures cannot be stored (what encodes them is missing): no moment is kept
     diskFull,            // the disk (or the file system) has no room left

@@ -79,14 +79,23 @@ std::optional<SegmentManager::Appended> SegmentManager::append(const ostrel::BGR
         try {
             current = open_.emplace(display, openSegment(size, display, quality, date)).first;
         } catch (const std::exception& error) {
-            qCCritical(Log::capture, "Could not open segment: %s", error.what());
+            if (pictureFailure_ != error.what()) {
+                qCCritical(Log::capture, "Could not open segment: %s", error.what());
+            }
+            pictureFailure_ = error.what();
             return std::nullopt;
         }
     }
+    const SegmentWriter& writer = *current->second.writer;
     const auto index = current->second.writer->append(image, date, encoderWait);
     if (!index) {
+        // A busy encoder only drops this picture; a failed one stores none until the next segment.
+        if (writer.status() == platform::VideoFileWriter::Status::failed) {
+            pictureFailure_ = writer.error().value_or("the encoder failed");
+        }
         return std::nullopt;
     }
+    pictureFailure_.reset();
     return Appended{current->second.id, *index};
 }
 
@@ -94,9 +103,22 @@ SegmentManager::Open SegmentManager::openSegment(ostrel::Size size, std::uint32_
                                                  ImageQuality quality, ostrel::Time date) {
     const std::string path = storedPath(display, date);
     const std::filesystem::path url = hub_.frameFile(path);
-    createPrivateFolder(url.parent_path());
     const Encoding encoding = encodingFor(quality);
-    auto writer = SegmentWriter::create(files_, url, encoding.maxWidth, size, encoding.quality, true, date);
+    const auto create = [&] {
+        createPrivateFolder(url.parent_path());
+        return SegmentWriter::create(files_, url, encoding.maxWidth, size, encoding.quality, true, date);
+    };
+    std::shared_ptr<SegmentWriter> writer;
+    try {
+        writer = create();
+    } catch (...) {
+        // The clean-up may have taken the day folder, empty, between its making and the file's.
+        std::error_code ignored;
+        if (std::filesystem::is_directory(url.parent_path(), ignored)) {
+            throw;
+        }
+        writer = create();
+    }
     std::int64_t id = 0;
     try {
         const ostrel::Size output = writer->outputSize();

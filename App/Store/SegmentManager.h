@@ -79,6 +79,9 @@ class SegmentManager final {
     bool isDiskLow(ostrel::Time now);
     // The answer of the last reading, without reading again.
     bool diskLow() const { return diskLow_; }
+    // Why the last picture could not be stored although it was meant to be (no segment could be
+    // opened, or its encoder failed); none once one was stored again.
+    const std::optional<std::string>& pictureFailure() const { return pictureFailure_; }
     // Creates the day folder, the writer and the row. Throws.
     Open openSegment(ostrel::Size size, std::uint32_t display, ImageQuality quality, ostrel::Time date);
 
@@ -104,6 +107,7 @@ class SegmentManager final {
     std::map<std::uint32_t, Open> open_;
     std::optional<ostrel::Time> diskCheckedAt_;
     bool diskLow_ = false;
+    std::optional<std::string> pictureFailure_;
     // Background closes posted and not yet recorded.
     std::atomic<int> closesInFlight_ = 0;
     SerialQueue finishing_; // last: destroyed first, after the finishes posted to it have run

@@ -48,6 +48,8 @@ class SegmentWriter final {
     std::int64_t frameCount() const { return frameCount_; }
     ostrel::Time lastFrameAt() const { return lastFrameAt_; }
     platform::VideoFileWriter::Status status() const { return writer_->status(); }
+    // Why the writer failed, when it did.
+    std::optional<std::string> error() const { return writer_->error(); }
 
     SegmentWriter(const SegmentWriter&) = delete;
     SegmentWriter& operator=(const SegmentWriter&) = delete;

@@ -26,8 +26,10 @@ Theme::DynamicColor MenuBarController::dotColor(const RecorderStatus& status, Sa
         if (momentsAreNotSaved(saving)) {
             return Theme::red;
         }
-        return status.textOnly || saving == SavingIssue::picturesPausedForLowDisk ? Theme::peach.ink
-                                                                                  : Theme::mint.ink;
+        return status.textOnly || saving == SavingIssue::picturesPausedForLowDisk ||
+                       saving == SavingIssue::picturesNotSaved
+                   ? Theme::peach.ink
+                   : Theme::mint.ink;
     case RecorderStatus::Kind::needsPermission:
         return Theme::red;
     default:

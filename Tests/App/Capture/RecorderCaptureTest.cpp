@@ -912,6 +912,36 @@ TEST_F(RecorderCaptureTest, PicturesPausedForALowDiskAreToldAndResumeWithSpace) 
     EXPECT_EQ(savingIssues.back(), SavingIssue::none);
 }
 
+// A segment that cannot be opened or written for any reason (here an encoder that refuses, then a
+// segments folder that cannot be written): the moment is kept without its picture, and the status
+// says so and why instead of a plain "Recording".
+TEST_F(RecorderCaptureTest, PicturesThatCannotBeStoredAreToldWithTheirReason) {
+    const AccessibleElement window = show(editorPID, editor, "Editor", "Draft", {"Text"});
+    videoFiles.rejectAppends = true;
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1));
+    EXPECT_EQ(stored(0).imageState, ostrel::ImageState::none);
+    EXPECT_EQ(savingIssues, std::vector{SavingIssue::picturesNotSaved});
+    EXPECT_EQ(picturesUnavailable, std::vector<std::string>{"the encoder refused the frame"});
+
+    videoFiles.rejectAppends = false;
+    videoFiles.failCreate(
+        platform::MediaError(platform::MediaError::Kind::unreadable, "the folder cannot be written"));
+    addText(window, "More text");
+    deliver(picture({{8, 0}}));
+    ASSERT_TRUE(tickUntilSaved(2));
+    EXPECT_EQ(stored(1).imageState, ostrel::ImageState::none);
+    EXPECT_EQ(savingIssues.back(), SavingIssue::picturesNotSaved);
+    EXPECT_EQ(picturesUnavailable.back(), "the folder cannot be written");
+
+    videoFiles.failCreate(std::nullopt);
+    addText(window, "Yet more text");
+    deliver(picture({{8, 0}, {17, 0}}));
+    ASSERT_TRUE(tickUntilSaved(3));
+    EXPECT_EQ(stored(2).imageState, ostrel::ImageState::segment);
+    EXPECT_EQ(savingIssues.back(), SavingIssue::none);
+}
+
 // A data folder on a file system of a few megabytes that the test fills, as a real full disk: it
 // needs root to mount one, and is skipped, saying so, where it cannot.
 class RecorderOnASmallDiskTest : public RecorderCaptureTest {

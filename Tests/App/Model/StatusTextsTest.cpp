@@ -116,6 +116,9 @@ TEST(StatusTextsTest, TheLineUnderTheStatus) {
                "libx265.so.199: cannot open shared object file"},
               "Pictures and text recognition are unavailable, so no moments are kept: libx265.so.199: "
               "cannot open shared object file"},
+             {{recording, SkipReason::none(), normal, mains, true, SavingIssue::picturesNotSaved,
+               "the encoder refused the frame"},
+              "Pictures are not saved, only text: the encoder refused the frame"},
              // The last save's issue says nothing while nothing is recorded.
              {{RecorderStatus::locked(), SkipReason::none(), normal, mains, true, SavingIssue::diskFull},
               std::nullopt},

@@ -40,6 +40,7 @@ TEST(MenuBarRulesTest, TheDotShowsTheStatusAndPulsesOnlyWhileRecording) {
         {SavingIssue::notWritable, Theme::red, false},
         {SavingIssue::writeFailed, Theme::red, false},
         {SavingIssue::picturesPausedForLowDisk, Theme::peach.ink, true},
+        {SavingIssue::picturesNotSaved, Theme::peach.ink, true},
     };
     for (const SavingCase& c : saving) {
         EXPECT_EQ(Controller::dotColor(RecorderStatus::recording(false), c.issue), c.color) << int(c.issue);
