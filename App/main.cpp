@@ -44,6 +44,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <memory>
@@ -218,13 +219,26 @@ int main(int argc, char** argv) {
         // Told by the store when it opens.
     }
     DataFolderLock folderLock(dataDirectory);
-    if (folderLock.acquire(std::chrono::seconds(10)) == DataFolderLock::Outcome::heldByOther) {
-        std::fprintf(stderr, "Vesperline is already recording into %s from another session.\n",
-                     dataDirectory.c_str());
+    if (const DataFolderLock::Outcome locked = folderLock.acquire(std::chrono::seconds(10));
+        locked != DataFolderLock::Outcome::held) {
+        // Started from a menu, nobody reads standard error: the refusal is shown.
+        const QString text = folderLock.refusalText(locked);
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vesperline"),
+                        QCoreApplication::translate("DataFolderLock", "Vesperline cannot start"));
+        box.setObjectName("dataFolderLockAlert");
+        box.setInformativeText(text);
+        box.exec();
         return 1;
     }
     TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, [] { QApplication::quit(); });
+    // A signal that comes while no event loop runs yet, or only a dialog's, is kept: quitting would
+    // then end only that dialog, and the start would go on into the main loop.
+    bool terminating = false;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &app, [&terminating] {
+        terminating = true;
+        QApplication::quit();
+    });
 
     int status = 0;
     {
@@ -247,7 +261,10 @@ int main(int argc, char** argv) {
         if (!delegate.applicationDidFinishLaunching()) {
             return 0;
         }
-        status = QApplication::exec();
+        // Signals that came during the start are read now, before the main loop would wait.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        status = terminating ? 0 : QApplication::exec();
         // A launch from now on waits for this one to finish writing.
         instance.beginQuitting();
         delegate.applicationWillTerminate();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <chrono>
 #include <filesystem>
 
@@ -26,10 +28,15 @@ class DataFolderLock final {
 
     // Takes the lock, waiting at most `patience` for a holder that is ending (a relaunch).
     Outcome acquire(std::chrono::milliseconds patience);
+    // What the user is told when `acquire` gave `outcome` other than `held`: the data folder, and
+    // why no second start may record into it or why it cannot be locked.
+    QString refusalText(Outcome outcome) const;
 
   private:
+    std::filesystem::path folder_;
     std::filesystem::path file_;
     int descriptor_ = -1;
+    int error_ = 0; // why the lock file could not be opened or locked
 };
 
 } // namespace vesperline

@@ -1,10 +1,11 @@
 #include "Platform/Linux/DesktopEntry.h"
 
+#include "Platform/Linux/SmallFile.h"
 #include "Support/Whitespace.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace vesperline::platform::DesktopEntry {
@@ -14,6 +15,9 @@ namespace {
 std::optional<std::string> nonEmpty(std::string text) {
     return text.empty() ? std::nullopt : std::optional(std::move(text));
 }
+
+// Far more than any real desktop file holds.
+constexpr std::size_t maximumEntryBytes = 1024 * 1024;
 
 // Characters that make an Exec argument need quotes.
 constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
@@ -227,7 +231,8 @@ Entry read(const std::filesystem::path& file, std::string_view locale) {
     const std::vector<std::string> localisedKeys = localisedNameKeys(locale);
     // The rank of the localised name kept so far; the plain one ranks below them all.
     std::size_t nameRank = localisedKeys.size() + 1;
-    std::ifstream stream(file);
+    // Desktop files are small; a FIFO, a huge file or anything but a regular file reads as no entry.
+    std::istringstream stream(SmallFile::read(file, maximumEntryBytes).bytes);
     bool inMainGroup = false;
     for (std::string line; std::getline(stream, line);) {
         const Line parsed = parseLine(line);

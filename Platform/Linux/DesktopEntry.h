@@ -31,7 +31,8 @@ struct Entry {
 // LANG), such as "de_DE.UTF-8"; empty when none is set, or for "C" and "POSIX".
 std::string messagesLocale();
 
-// Reads the file; a missing or unreadable file reads as an empty entry (no application). The name is
+// Reads the file; a missing or unreadable file, or one that is no regular file of at most 1 MiB,
+// reads as an empty entry (no application). The name is
 // the one for `locale` (as `messagesLocale` gives it) by the desktop-entry rules: "Name[de_DE@euro]",
 // "Name[de_DE]", "Name[de@euro]", "Name[de]", then "Name".
 Entry read(const std::filesystem::path& file, std::string_view locale = {});

@@ -1,5 +1,7 @@
 #include "Platform/Linux/FileSettingsStore.h"
 
+#include "Platform/Linux/SmallFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -146,25 +148,21 @@ FileSettingsStore::FileSettingsStore(QString path) : path_(std::move(path)) {
 }
 
 void FileSettingsStore::load() {
-    if (!QFileInfo::exists(path_)) {
+    // Opened without waiting and judged before it is read: a FIFO or a huge file in its place must
+    // not hold the start.
+    const SmallFile::Read file = SmallFile::read(path_.toStdString(), std::size_t(maximumFileBytes));
+    if (file.outcome == SmallFile::Read::Outcome::missing) {
         return;
     }
-    QFile file(path_);
-    if (file.open(QIODevice::ReadOnly)) {
-        // One byte more than allowed is enough to tell that the file is too large.
-        const QByteArray bytes = file.read(maximumFileBytes + 1);
-        if (bytes.size() <= maximumFileBytes) {
-            auto parsed = ostrel::parseJSONNestedAtMost<nlohmann::json>(
-                std::string_view(bytes.constData(), std::size_t(bytes.size())), maximumNesting);
-            // A document must also stay within the bound as the store writes it, or no later
-            // assignment could be saved.
-            if (parsed && parsed->is_object() && fitsInAFile(*parsed)) {
-                document_ = std::move(*parsed);
-                return;
-            }
+    if (file.outcome == SmallFile::Read::Outcome::read) {
+        auto parsed = ostrel::parseJSONNestedAtMost<nlohmann::json>(file.bytes, maximumNesting);
+        // A document must also stay within the bound as the store writes it, or no later
+        // assignment could be saved.
+        if (parsed && parsed->is_object() && fitsInAFile(*parsed)) {
+            document_ = std::move(*parsed);
+            return;
         }
     }
-    file.close();
     keepFileUntouched_ = !moveAside(path_, setAsidePath_);
 }
 

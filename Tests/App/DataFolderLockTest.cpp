@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace vesperline;
 using namespace std::chrono_literals;
 
@@ -53,6 +56,31 @@ TEST(DataFolderLock, TheLockOfAProcessThatDiedIsFreeAtOnce) {
     EXPECT_EQ(DataFolderLock(data.path()).acquire(0ms), DataFolderLock::Outcome::held);
     // A folder that is not there is told as such, not as another holder.
     EXPECT_EQ(DataFolderLock(data.path() / "missing").acquire(0ms), DataFolderLock::Outcome::unavailable);
+}
+
+// Both refusals stop the start with a text the user sees, naming the data folder.
+TEST(DataFolderLock, ALockThatCannotBeTakenIsRefusedInWordsThatNameTheDataFolder) {
+    testsupport::DataFolder data;
+    std::filesystem::create_directories(data.path());
+    const QString quotedFolder = QString::fromStdString("“" + data.path().string() + "”");
+    // A lock file that cannot be opened: a folder stands in its place.
+    std::filesystem::create_directories(data.path() / DataFolderLock::fileName);
+    DataFolderLock unopenable(data.path());
+    ASSERT_EQ(unopenable.acquire(0ms), DataFolderLock::Outcome::unavailable);
+    const QString cannotLock = unopenable.refusalText(DataFolderLock::Outcome::unavailable);
+    EXPECT_TRUE(cannotLock.contains(quotedFolder)) << cannotLock.toStdString();
+    EXPECT_TRUE(cannotLock.contains("cannot lock its data folder")) << cannotLock.toStdString();
+    EXPECT_TRUE(cannotLock.contains(QString::fromLocal8Bit(std::strerror(EISDIR))))
+        << cannotLock.toStdString();
+    std::filesystem::remove(data.path() / DataFolderLock::fileName);
+
+    DataFolderLock holder(data.path());
+    ASSERT_EQ(holder.acquire(0ms), DataFolderLock::Outcome::held);
+    DataFolderLock second(data.path());
+    ASSERT_EQ(second.acquire(0ms), DataFolderLock::Outcome::heldByOther);
+    const QString held = second.refusalText(DataFolderLock::Outcome::heldByOther);
+    EXPECT_TRUE(held.contains(quotedFolder)) << held.toStdString();
+    EXPECT_TRUE(held.contains("already recording")) << held.toStdString();
 }
 
 } // namespace

@@ -6,6 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +116,29 @@ TEST_F(FileSettingsStoreTest, DamagedFileIsSetAsideNeverOverwritten) {
     writeFile("\x01\x02");
     EXPECT_EQ(AppSettings(std::make_shared<FileSettingsStore>(path)).captureMode(),
               ostrel::CaptureMode::balanced);
+}
+
+// Settings in a FIFO (which no writer ever opens) or a 4 GB sparse file: the store opens at once with
+// the defaults and sets the thing aside, and the next setting is saved in a proper file.
+TEST_F(FileSettingsStoreTest, AFifoOrAHugeFileInPlaceOfTheSettingsNeitherHoldsNorFillsTheApp) {
+    for (const char* kind : {"fifo", "sparse"}) {
+        SCOPED_TRACE(kind);
+        QDir().mkpath(QString::fromStdString((folder.path() / "Vesperline").string()));
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        } else {
+            writeFile(R"({"captureMode": "quality"})");
+            std::filesystem::resize_file(path.toStdString(), std::uintmax_t(4) << 30);
+        }
+        FileSettingsStore store(path);
+        EXPECT_FALSE(store.value("captureMode").isValid());
+        EXPECT_FALSE(store.setAsidePath().isEmpty());
+        store.setValue("captureMode", QString("saver"));
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        EXPECT_EQ(FileSettingsStore(path).value("captureMode"), QString("saver"));
+        QFile::remove(path);
+        QFile::remove(store.setAsidePath());
+    }
 }
 
 // `levels` arrays and objects inside each other, the document counting as the first.

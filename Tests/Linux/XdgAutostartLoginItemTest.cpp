@@ -176,5 +176,26 @@ TEST_F(XdgAutostartLoginItemTest, TheSettingsSwitchMakesTheEntryAppearAndGo) {
     EXPECT_FALSE(std::filesystem::exists(entry));
 }
 
+// The entry's place holding a FIFO (which no writer ever opens) or a 4 GB sparse file: the Settings
+// pane opens at once, the switch reads as off, and turning it on writes a proper entry.
+TEST_F(XdgAutostartLoginItemTest, AFifoOrAHugeFileAsTheEntryNeitherHoldsNorFillsTheApp) {
+    for (const char* kind : {"fifo", "sparse"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::create_directories(home);
+        std::filesystem::remove(entry);
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+        } else {
+            std::ofstream(entry) << "[Desktop Entry]\nType=Application\n";
+            std::filesystem::resize_file(entry, std::uintmax_t(4) << 30);
+        }
+        XdgAutostartLoginItem login = item();
+        EXPECT_FALSE(login.isEnabled());
+        login.setEnabled(true);
+        EXPECT_TRUE(std::filesystem::is_regular_file(entry));
+        EXPECT_TRUE(login.isEnabled());
+    }
+}
+
 } // namespace
 } // namespace vesperline::platform
