@@ -9,7 +9,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -97,6 +100,8 @@ struct ChatCompletionsClient::Exchange {
     std::string error; // the transfer library's description when `result` is not CURLE_OK
     long status = 0;
     std::string body;
+    // How long a busy server asks to wait (its Retry-After, in seconds or as a date).
+    std::optional<std::chrono::seconds> retryAfter;
 };
 
 ChatCompletionsClient::Settings ChatCompletionsClient::settingsFromEnvironment() {
@@ -183,6 +188,17 @@ ChatCompletionsClient::exchange(const std::string& baseURL, const std::string& p
         result.error = error[0] ? error : curl_easy_strerror(result.result);
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_header* retryAfter = nullptr;
+    if (curl_easy_header(handle, "Retry-After", 0, CURLH_HEADER, -1, &retryAfter) == CURLHE_OK &&
+        retryAfter) {
+        const std::string value = QString::fromUtf8(retryAfter->value).trimmed().toStdString();
+        if (!value.empty() &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            result.retryAfter = std::chrono::seconds(value.size() > 9 ? 999999999 : std::stoll(value));
+        } else if (const time_t at = curl_getdate(value.c_str(), nullptr); at != -1) {
+            result.retryAfter = std::chrono::seconds(std::max<std::int64_t>(0, at - std::time(nullptr)));
+        }
+    }
     return result;
 }
 
@@ -306,6 +322,9 @@ std::string ChatCompletionsClient::respond(const Request& request, std::stop_tok
     }
     if (reply.result != CURLE_OK) {
         throw LanguageModelError("The language model did not answer: " + reply.error);
+    }
+    if (reply.status == 429 || reply.status == 503) {
+        throw LanguageModelBusy(reply.retryAfter);
     }
     if (reply.status != 200) {
         const std::string explanation = serverMessage(reply.body);

@@ -3,6 +3,7 @@
 #include "Platform/LanguageModelError.h"
 #include "Support/FakeModelServer.h"
 
+#include <QDateTime>
 #include <QNetworkInterface>
 
 #include <gtest/gtest.h>
@@ -186,7 +187,7 @@ TEST(ChatCompletionsClient, AFailedRequestThrowsAndIsNotRepeated) {
         const char* reason;
     } cases[] = {
         {"server error", {500, R"({"error":{"message":"out of memory"}})"}, "HTTP status 500: out of memory"},
-        {"loading", {503, R"({"error":"Loading model"})"}, "HTTP status 503: Loading model"},
+        {"loading", {503, R"({"error":"Loading model"})"}, "busy"},
         {"garbage", {200, "Sure! Here you go"}, "could not be read"},
         {"no choices", {200, R"({"choices":[]})"}, "could not be read"},
         {"no content",
@@ -208,6 +209,40 @@ TEST(ChatCompletionsClient, AFailedRequestThrowsAndIsNotRepeated) {
     }
     ChatCompletionsClient nobodyThere(settings("http://127.0.0.1:" + std::to_string(closedPort())));
     EXPECT_THROW(nobodyThere.respond(plainRequest(), {}), LanguageModelError);
+}
+
+// A busy server (429, or 503 while it loads) is told apart, with how long it asked to wait: in
+// seconds or until a date.
+TEST(ChatCompletionsClient, ABusyServerIsToldApartWithHowLongToWait) {
+    const QByteArray inTwoMinutes =
+        QDateTime::currentDateTimeUtc().addSecs(120).toString(Qt::RFC2822Date).toLatin1();
+    const struct {
+        const char* name;
+        FakeModelServer::Response response;
+        std::optional<std::int64_t> atLeast;
+        std::optional<std::int64_t> atMost;
+    } cases[] = {
+        {"seconds",
+         {429, R"({"error":"slow down"})", false, "application/json", "Retry-After: 30\r\n"},
+         30,
+         30},
+        {"date", {503, {}, false, "application/json", "Retry-After: " + inTwoMinutes + "\r\n"}, 100, 121},
+        {"unsaid", {503, R"({"error":"Loading model"})"}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FakeModelServer server([&](const FakeModelServer::Request&) { return c.response; });
+        ChatCompletionsClient client(settings(server.url(), "m"));
+        try {
+            client.respond(plainRequest(), {});
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const LanguageModelBusy& busy) {
+            ASSERT_EQ(busy.retryAfter.has_value(), c.atLeast.has_value()) << c.name;
+            if (c.atLeast) {
+                EXPECT_GE(busy.retryAfter->count(), *c.atLeast) << c.name;
+                EXPECT_LE(busy.retryAfter->count(), *c.atMost) << c.name;
+            }
+        }
+    }
 }
 
 TEST(ChatCompletionsClient, ProxySettingsAreIgnored) {

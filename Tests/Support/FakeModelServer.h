@@ -34,6 +34,7 @@ class FakeModelServer {
         QByteArray body;
         bool hang = false; // read the request, then never answer
         QByteArray contentType = "application/json";
+        QByteArray headers; // further header lines, each ending in "\r\n"
     };
     using Handler = std::function<Response(const Request&)>;
 
@@ -130,7 +131,7 @@ class FakeModelServer {
         socket.write("HTTP/1.1 " + QByteArray::number(response.status) +
                      " Fake\r\nContent-Type: " + response.contentType +
                      "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(response.body.size()) +
-                     "\r\n\r\n" + response.body);
+                     "\r\n" + response.headers + "\r\n" + response.body);
         socket.disconnectFromHost();
     }
 

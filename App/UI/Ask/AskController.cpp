@@ -2,6 +2,7 @@
 
 #include "AI/AIService.h"
 #include "Model/AppSettings.h"
+#include "Platform/LanguageModelError.h"
 #include "Runtime/WhenFinished.h"
 #include "Search/SearchQuery.h"
 
@@ -111,6 +112,9 @@ void AskController::ask() {
                 return;
             }
             future.waitForFinished(); // rethrows what answering threw
+        } catch (const platform::LanguageModelBusy& busy) {
+            answeredBusy(index, busy.retryAfter);
+            return;
         } catch (...) {
             // Whatever went wrong, the user gets the one failure text; search still works.
         }
@@ -131,6 +135,16 @@ void AskController::answered(std::size_t index, std::optional<QString> text,
     emit exchangeChanged(static_cast<int>(index));
     asking_ = false;
     emit askingChanged();
+}
+
+void AskController::answeredBusy(std::size_t index, std::optional<std::chrono::seconds> retryAfter) {
+    answered(index, std::nullopt, {});
+    exchanges_[index].answer =
+        retryAfter
+            ? tr("The model is busy right now. Try again in %1.")
+                  .arg(format_.duration(static_cast<double>(std::max<std::int64_t>(retryAfter->count(), 1))))
+            : tr("The model is busy right now. Try again in a moment.");
+    emit exchangeChanged(static_cast<int>(index));
 }
 
 void AskController::askExample(int index) {

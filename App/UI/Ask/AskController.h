@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -124,6 +125,8 @@ class AskController final : public QObject {
 
     void updateOnScreen();
     void answered(std::size_t index, std::optional<QString> text, std::vector<ostrel::SearchHit> sources);
+    // The model's server is busy: the answer says so, and when to try again when it said.
+    void answeredBusy(std::size_t index, std::optional<std::chrono::seconds> retryAfter);
 
     AIService& ai_;
     StoreHub& hub_;

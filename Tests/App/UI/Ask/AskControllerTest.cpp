@@ -1,6 +1,8 @@
 #include "UI/Ask/AskController.h"
 
 #include "AskFixture.h"
+
+#include "Platform/LanguageModelError.h"
 #include "Support/QtPrinters.h"
 
 #include <QSignalSpy>
@@ -144,6 +146,25 @@ TEST_F(AskControllerTest, WhatCameBackIsShownAsTheAnswerOrTheOneFailureText) {
     EXPECT_EQ(controller->exchanges().back().answer, failure);
     EXPECT_TRUE(controller->exchanges().back().failed);
     EXPECT_EQ(model.requests().size(), requests);
+}
+
+// A busy model (HTTP 429 or 503) is told as busy, with when to try again where its server said.
+TEST_F(AskControllerTest, ABusyModelIsToldAsBusyWithWhenToTryAgain) {
+    add(now - 3600, "Mail", "Inbox", {"Invoice from ACME"});
+    for (const std::optional<std::chrono::seconds> retryAfter :
+         {std::optional(std::chrono::seconds(90)), std::optional<std::chrono::seconds>()}) {
+        model.setReply([retryAfter](const platform::LanguageModel::Request&) -> std::string {
+            throw platform::LanguageModelBusy(retryAfter);
+        });
+        controller->setQuestion(QStringLiteral("Where did I see it?"));
+        controller->ask();
+        waitForAnswer();
+        const AskController::Exchange& exchange = controller->exchanges().back();
+        EXPECT_EQ(exchange.answer,
+                  retryAfter ? "The model is busy right now. Try again in " + format.duration(90) + "."
+                             : QStringLiteral("The model is busy right now. Try again in a moment."));
+        EXPECT_TRUE(exchange.failed);
+    }
 }
 
 TEST_F(AskControllerTest, TheNoticeRefreshesTheModelEachTimeItComesOnScreenAndTheComposerTakesTheFocus) {
