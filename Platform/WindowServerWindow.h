@@ -30,6 +30,8 @@ struct WindowServerWindow {
     // What of the screen it hides from what lies below it, in global screen coordinates: none when it
     // may be drawn translucent, and never its rounded corners or the shadow its toolkit draws.
     std::vector<ostrel::Rect> opaqueArea = {};
+    // The window manager's active window: the one the user works in.
+    bool active = false;
 
     bool operator==(const WindowServerWindow&) const = default;
 };

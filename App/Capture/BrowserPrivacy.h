@@ -52,11 +52,16 @@ class BrowserPrivacy final {
     BrowserPrivacy(const BrowserPrivacy&) = delete;
     BrowserPrivacy& operator=(const BrowserPrivacy&) = delete;
 
-    // Verdicts for the browser windows of a frame's window list and of the list before it.
+    // What is known of each process before its windows are read, by process; a process not in it is
+    // a browser whose private windows can be told apart.
+    using Described = std::map<std::int32_t, ostrel::WindowFacts>;
+
+    // Verdicts for the windows of a frame's window list and of the list before it; only the windows of
+    // browsers are read.
     ostrel::WindowPrivacy::VerdictMap
     evaluate(const std::vector<ostrel::ScreenWindow>& current,
              const std::optional<std::vector<ostrel::ScreenWindow>>& previous,
-             const ostrel::PrivacySettings& settings, double now);
+             const ostrel::PrivacySettings& settings, double now, const Described& described = {});
     // Merges what the frame pipeline read of the frontmost browser window.
     void record(const std::optional<std::string>& url, std::optional<bool> privateMarker,
                 std::uint32_t window, const std::optional<std::string>& titleKey, double now);
@@ -72,7 +77,8 @@ class BrowserPrivacy final {
     };
     using AccessibleWindowCache = std::map<std::int32_t, AccessibleWindows>;
 
-    std::optional<ostrel::WindowPrivacy::Verdict> check(const ostrel::ScreenWindow& window, bool isCurrent,
+    std::optional<ostrel::WindowPrivacy::Verdict> check(const ostrel::ScreenWindow& window,
+                                                        ostrel::WindowFacts judged, bool isCurrent,
                                                         const std::vector<ostrel::ScreenWindow>& listed,
                                                         const ostrel::PrivacySettings& settings,
                                                         AccessibleWindowCache& cache, double now);

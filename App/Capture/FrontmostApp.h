@@ -19,6 +19,8 @@ struct FrontmostApp {
     bool webBrowser = false;
     // Its process was started for private browsing only.
     bool startedPrivate = false;
+    // An installed desktop file says what it is.
+    bool desktopFileKnown = false;
 
     bool operator==(const FrontmostApp&) const = default;
 };

@@ -32,8 +32,13 @@ void FrontmostTracker::start(platform::Workspace& workspace) {
 void FrontmostTracker::update(const std::optional<platform::RunningApplication>& application) {
     std::optional<FrontmostApp> next;
     if (application) {
-        next = FrontmostApp{application->pid,      application->bundleID,   application->name,
-                            application->otherIDs, application->webBrowser, application->startedPrivate};
+        next = FrontmostApp{application->pid,
+                            application->bundleID,
+                            application->name,
+                            application->otherIDs,
+                            application->webBrowser,
+                            application->startedPrivate,
+                            application->desktopFileKnown};
     }
     std::optional<FrontmostApp> previous;
     {

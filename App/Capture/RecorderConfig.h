@@ -24,6 +24,8 @@ struct RecorderConfig {
     std::set<std::string> excludedApps = defaultExcludedApps();
     std::vector<std::string> excludedSites;
     bool skipPrivateWindows = true;
+    // Browsers whose private windows cannot be told apart, recorded all the same at the user's word.
+    std::set<std::string> browsersRecordedAnyway{};
     std::vector<ostrel::ProjectRule> projectRules;
     ImageQuality imageQuality = ImageQuality::balanced;
 

@@ -14,15 +14,19 @@ struct SkipReason {
         secureInput,
         privateWindow,
         excludedSite,
-        unverifiedBrowser
+        unverifiedBrowser,
+        // A browser whose private windows cannot be told from its other ones.
+        unknownBrowser,
+        // A browser that gives no address for its page while some websites are never recorded.
+        noPageAddress
     };
 
     Kind kind = Kind::none;
-    // For `excludedApp`: the application's name, or its id when it has none. For `unverifiedBrowser`:
-    // the browser's name (or id) when it shows no accessibility tree at all, so the user can be told
-    // how to start it; empty otherwise.
+    // For `excludedApp`, `unknownBrowser` and `noPageAddress`: the application's name, or its id when it
+    // has none. For `unverifiedBrowser`: the browser's name (or id) when it shows no accessibility tree
+    // at all, so the user can be told how to start it; empty otherwise.
     std::string appName;
-    // For `unverifiedBrowser` with a name: the browser's application id, when it has one.
+    // For the browsers named: the browser's application id, when it has one.
     std::string appID{};
 
     static SkipReason excludedApp(std::string name) { return {Kind::excludedApp, std::move(name)}; }
@@ -34,12 +38,21 @@ struct SkipReason {
     static SkipReason unverifiedBrowser(std::string treeless = {}, std::string treelessID = {}) {
         return {Kind::unverifiedBrowser, std::move(treeless), std::move(treelessID)};
     }
+    static SkipReason unknownBrowser(std::string name, std::string id) {
+        return {Kind::unknownBrowser, std::move(name), std::move(id)};
+    }
+    static SkipReason noPageAddress(std::string name, std::string id) {
+        return {Kind::noPageAddress, std::move(name), std::move(id)};
+    }
 
-    // The name counts only for `excludedApp` and `unverifiedBrowser`, the id only for the latter.
+    // A browser named by the reason; the name counts for `excludedApp` too.
+    bool namesBrowser() const {
+        return kind == Kind::unverifiedBrowser || kind == Kind::unknownBrowser || kind == Kind::noPageAddress;
+    }
     bool operator==(const SkipReason& other) const {
-        const bool named = kind == Kind::excludedApp || kind == Kind::unverifiedBrowser;
+        const bool named = kind == Kind::excludedApp || namesBrowser();
         return kind == other.kind && (!named || appName == other.appName) &&
-               (kind != Kind::unverifiedBrowser || appID == other.appID);
+               (!namesBrowser() || appID == other.appID);
     }
 };
 

@@ -29,6 +29,8 @@ class WindowInspector {
         // Nothing below the window could be read: its application keeps its tree to itself
         // (Chromium-based programs until they are asked for it at their start).
         bool showsNoTree = false;
+        // The window holds a web document (searched windows only).
+        bool webDocument = false;
 
         bool operator==(const Page&) const = default;
     };

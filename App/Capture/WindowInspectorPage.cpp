@@ -86,6 +86,7 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
     bool deep = false;
     bool found = false;
     bool readBelowWindow = false;
+    bool webDocument = false;
     std::size_t index = 0;
     for (; index < queue.size(); ++index) {
         if (index == maxNodes) {
@@ -108,6 +109,7 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
         }
         readBelowWindow = readBelowWindow || depth > 0;
         if (labels->role == AccessibleRole::webArea) {
+            webDocument = true;
             // Web content is never entered; its address is the page's when the window has none. The
             // pages of the other tabs lie in the tree too, where the shown one is: a page that cannot
             // be told shown is not taken for it.
@@ -131,6 +133,7 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
 
     Page page;
     page.showsNoTree = drained && !readBelowWindow;
+    page.webDocument = webDocument;
     if (found || startedPrivate) {
         page.privateMarker = true;
     } else if (failures == 0 && (drained || deep)) {

@@ -1,7 +1,6 @@
 #include "Capture/WindowJudge.h"
 
 #include "Capture/AccessibleWindowMatch.h"
-#include "Rules/AppCatalog.h"
 
 #include <algorithm>
 
@@ -29,6 +28,7 @@ std::optional<SkipReason> reasonFor(Verdict verdict, const FrontmostApp& app) {
     case Verdict::excludedSite:
         return SkipReason::excludedSite();
     case Verdict::unknownBrowser:
+        return SkipReason::unknownBrowser(nameOf(app), app.bundleID.value_or(""));
     case Verdict::unknown:
         return SkipReason::unverifiedBrowser();
     }
@@ -43,7 +43,8 @@ WindowJudge::WindowJudge(WindowInspector& inspector, platform::WindowServer& win
       windowList_(windowServer, kinds_) {}
 
 ostrel::PrivacySettings WindowJudge::settings(const RecorderConfig& config) {
-    return {config.skipPrivateWindows, config.excludedSites, config.excludedApps, {}};
+    return {config.skipPrivateWindows, config.excludedSites, config.excludedApps,
+            config.browsersRecordedAnyway};
 }
 
 BrowserPrivacy& WindowJudge::browserPrivacy() {
@@ -69,30 +70,70 @@ std::optional<SkipReason> WindowJudge::title(const WindowSnapshot& window, const
     return reasonFor(ostrel::WindowPrivacy::verdict(facts, settings(config)), {});
 }
 
+WindowKinds::Kind WindowJudge::decided(std::int32_t pid, WindowKinds::Kind kind) {
+    if (!kind.undecided) {
+        return kind;
+    }
+    if (!inspector_.isTrusted()) {
+        kind.undecided = false;
+        return kind;
+    }
+    bool webDocument = false;
+    for (const AXWindow& window : inspector_.windows(pid)) {
+        if (inspector_.browserPage(window.element, true).webDocument) {
+            webDocument = true;
+            break;
+        }
+    }
+    kinds_.looked(pid, webDocument);
+    return kinds_.kindOf(pid, kind);
+}
+
+WindowKinds::Kind WindowJudge::kindOf(const FrontmostApp& app) {
+    const WindowKinds::Kind described =
+        WindowKinds::classify(app.bundleID, app.otherIDs, app.webBrowser, app.desktopFileKnown);
+    return decided(app.pid, kinds_.kindOf(app.pid, described));
+}
+
+ostrel::WindowFacts WindowJudge::describedFacts(const WindowKinds::Kind& kind) {
+    ostrel::WindowFacts facts;
+    facts.appID = kind.appID;
+    facts.otherIDs = kind.otherIDs;
+    facts.browser = kind.browser;
+    facts.markerKnown = kind.markerKnown;
+    return facts;
+}
+
 WindowJudge::Front WindowJudge::front(const FrontmostApp& app, const WindowSnapshot& window,
                                       const RecorderConfig& config, double now) {
     const std::optional<std::string>& title = window.title;
-    ostrel::WindowFacts facts;
+    const WindowKinds::Kind kind = kindOf(app);
+    ostrel::WindowFacts facts = describedFacts(kind);
     facts.title = title;
-    if (!isBrowser(app)) {
+    const ostrel::PrivacySettings rules = settings(config);
+    if (!facts.browser) {
         if (!window.element) {
             return {};
         }
         // A document the window shows counts as its address.
         facts.url = inspector_.browserPage(*window.element, false).url;
-        return {reasonFor(ostrel::WindowPrivacy::verdict(facts, settings(config)), app), facts.url};
+        return {reasonFor(ostrel::WindowPrivacy::verdict(facts, rules), app), facts.url};
     }
-    facts.browser = true;
-    // Which window of the list this is: the process's front window, when it is the one described
-    // (accessibility gives the client area, the list fallback the whole frame, so either may match).
-    // A browser may leave a window out of its accessible tree (a private window just opened at the
-    // place of another): the window it reports then is another one, and nothing it tells is about the
-    // window in front, which is not stored.
+    // Which window of the list this is: the active window, when it is the one described (accessibility
+    // gives the client area, the list fallback the whole frame, so either may match); where the list
+    // names no active window of the process, its front one. A browser may leave a window out of its
+    // accessible tree (a private window just opened at the place of another): the window it reports
+    // then is another one, and nothing it tells is about the window in front, which is not stored.
+    // Another window of the browser above the active one (a picture in picture) is judged on its own.
     std::optional<std::uint32_t> windowID;
     const std::vector<ostrel::ScreenWindow> listed = windowList_.current();
-    const auto listedFront =
-        std::find_if(listed.begin(), listed.end(),
-                     [&](const ostrel::ScreenWindow& other) { return other.pid == app.pid; });
+    auto listedFront = std::find_if(listed.begin(), listed.end(), [&](const ostrel::ScreenWindow& other) {
+        return other.active && other.pid == app.pid;
+    });
+    if (listedFront == listed.end()) {
+        listedFront = std::find_if(listed.begin(), listed.end(),
+                                   [&](const ostrel::ScreenWindow& other) { return other.pid == app.pid; });
+    }
     if (listedFront != listed.end()) {
         const bool described =
             window.frame &&
@@ -132,10 +173,18 @@ WindowJudge::Front WindowJudge::front(const FrontmostApp& app, const WindowSnaps
         // accessibility was on never joins it, whatever is switched on later.
         showsNoTree = true;
     }
-    const Verdict verdict = ostrel::WindowPrivacy::verdict(facts, settings(config));
+    const Verdict verdict = ostrel::WindowPrivacy::verdict(facts, rules);
     if (verdict == Verdict::unknown && showsNoTree) {
         // The user can do something about this one: start the browser so that it shares its tree.
         return {SkipReason::unverifiedBrowser(nameOf(app), app.bundleID.value_or("")), facts.url, windowID};
+    }
+    if (verdict == Verdict::unknown && !facts.url && !rules.excludedSites.empty()) {
+        // Known not to be private, or where that does not matter, the page's address is what is missing.
+        ostrel::WindowFacts addressed = facts;
+        addressed.url = "";
+        if (ostrel::WindowPrivacy::verdict(addressed, rules) == Verdict::allow) {
+            return {SkipReason::noPageAddress(nameOf(app), app.bundleID.value_or("")), facts.url, windowID};
+        }
     }
     return {reasonFor(verdict, app), facts.url, windowID};
 }
@@ -144,22 +193,40 @@ WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel
                                           const std::vector<ostrel::ScreenWindow>& current,
                                           const ostrel::Rect& display, double padding,
                                           const RecorderConfig& config, double now) {
+    // What each process is, each one that may be a browser looked at before its windows are judged.
+    BrowserPrivacy::Described described;
+    const auto describe = [&](const std::vector<ostrel::ScreenWindow>& windows) {
+        for (const ostrel::ScreenWindow& window : windows) {
+            if (described.count(window.pid)) {
+                continue;
+            }
+            // A process the window list no longer knows may be anything: its windows stay hidden.
+            ostrel::WindowFacts unknownProcess;
+            unknownProcess.browser = true;
+            unknownProcess.markerKnown = false;
+            const std::optional<WindowKinds::Kind> kind = kinds_.known(window.pid);
+            described[window.pid] = kind ? describedFacts(decided(window.pid, *kind)) : unknownProcess;
+        }
+    };
+    describe(current);
+    if (previous) {
+        describe(*previous);
+    }
     Picture result;
-    result.verdicts = browserPrivacy().evaluate(current, previous, settings(config), now);
+    result.verdicts = browserPrivacy().evaluate(current, previous, settings(config), now, described);
     result.masks = ostrel::WindowPrivacy::masks(previous, current, result.verdicts, display, padding);
     return result;
 }
 
 bool WindowJudge::isBrowser(const FrontmostApp& app) {
-    return app.webBrowser || ostrel::AppCatalog::isBrowser(app.bundleID, app.otherIDs) ||
-           kinds_.isTakenAsBrowser(app.pid);
+    return kindOf(app).browser;
 }
 
 std::optional<SkipReason> WindowJudge::unexpectedBrowser(const FrontmostApp& app, bool webDocument) {
-    if (!webDocument || isBrowser(app)) {
+    if (!webDocument || app.desktopFileKnown || isBrowser(app)) {
         return std::nullopt;
     }
-    kinds_.takeAsBrowser(app.pid);
+    kinds_.looked(app.pid, true);
     return SkipReason::unverifiedBrowser();
 }
 

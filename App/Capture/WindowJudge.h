@@ -26,9 +26,11 @@
 namespace vesperline {
 
 // The one place that decides whether a window may be stored. It owns what is known of each window
-// (what its process is, the browser facts read through accessibility) and hands the recorder a
-// verdict per window, the masks of a picture and, for every window not stored, the reason to tell
-// the user. The meaning of the facts is `WindowPrivacy::verdict`'s; this class only gathers them.
+// (what its process is, which windows ask for a secret, the browser facts read through accessibility)
+// and hands the recorder a verdict per window, the masks of a picture and, for every window not
+// stored, the reason to tell the user. The meaning of the facts is `WindowPrivacy::verdict`'s; this
+// class only gathers them. A process that no desktop file and no list names is looked at once, the
+// first time one of its windows is judged, for a web document: until then its windows are hidden.
 //
 // Used on the recorder queue, except `windowList` and `isBrowser`, which any thread may use.
 // Times are seconds of uptime.
@@ -40,7 +42,7 @@ class WindowJudge final {
         // The address of the page or document it shows.
         std::optional<std::string> url;
         // The front browser window's number in the window list, when it was found there.
-        std::optional<std::uint32_t> windowID;
+        std::optional<std::uint32_t> windowID{};
     };
 
     // A picture's judgement: every listed window's verdict, and the rectangles to blank (display
@@ -76,14 +78,23 @@ class WindowJudge final {
                     double padding, const RecorderConfig& config, double now);
 
     // Whether the application is taken as a browser: by its desktop file, the built-in list, or a web
-    // document seen in one of its windows.
+    // document seen in one of its windows where no desktop file says what it is.
     bool isBrowser(const FrontmostApp& app);
-    // A web document in the window of an application not taken as a browser: it is one from now on,
-    // and the moment, read without a browser's checks, is not kept for the reason returned.
+    // A web document in the window of an application that no desktop file names and that is not taken
+    // as a browser: it is one from now on, and the moment, read without a browser's checks, is not kept
+    // for the reason returned. A program whose desktop file says it is no browser only embeds a web
+    // view: its pages are its text.
     std::optional<SkipReason> unexpectedBrowser(const FrontmostApp& app, bool webDocument);
 
   private:
     BrowserPrivacy& browserPrivacy();
+    WindowKinds::Kind kindOf(const FrontmostApp& app);
+    // Looks at the windows of a process that may be a browser for a web document, once. Without
+    // accessibility nothing can be seen: it is taken for what its desktop facts say, and looked at
+    // again once accessibility is on.
+    WindowKinds::Kind decided(std::int32_t pid, WindowKinds::Kind kind);
+    // The facts of a window of a process of this kind, before anything of the window is read.
+    static ostrel::WindowFacts describedFacts(const WindowKinds::Kind& kind);
 
     WindowInspector& inspector_;
     SecureWindows secureWindows_;

@@ -4,42 +4,76 @@
 
 namespace vesperline {
 
-void WindowKinds::takeAsBrowser(std::int32_t pid) {
-    std::lock_guard lock(mutex_);
-    if (webDocumentProcesses_.size() >= cacheLimit) {
-        webDocumentProcesses_.clear();
+WindowKinds::Kind WindowKinds::classify(const std::optional<std::string>& appID,
+                                        const std::vector<std::string>& otherIDs, bool webBrowser,
+                                        bool desktopFileKnown) {
+    Kind kind;
+    // What its desktop file says, with the built-in list for a browser installed without one.
+    kind.browser = webBrowser || ostrel::AppCatalog::isBrowser(appID, otherIDs);
+    const std::optional<ostrel::BrowserFamily> family = ostrel::AppCatalog::browserFamily(appID, otherIDs);
+    kind.markerKnown = family && family->markerKnown();
+    kind.undecided = !kind.browser && !desktopFileKnown;
+    kind.appID = appID;
+    kind.otherIDs = otherIDs;
+    return kind;
+}
+
+WindowKinds::Kind WindowKinds::withLook(std::int32_t pid, Kind kind) {
+    if (!kind.undecided) {
+        return kind;
     }
-    webDocumentProcesses_.insert(pid);
+    if (const auto found = looked_.find(pid); found != looked_.end()) {
+        kind.undecided = false;
+        kind.browser = found->second;
+    }
+    return kind;
 }
 
-bool WindowKinds::isTakenAsBrowser(std::int32_t pid) {
+WindowKinds::Kind WindowKinds::kindOf(std::int32_t pid, Kind described) {
     std::lock_guard lock(mutex_);
-    return webDocumentProcesses_.count(pid) > 0;
+    return withLook(pid, described);
 }
 
-bool WindowKinds::isBrowserProcess(std::int32_t pid, const std::string& ownerName) {
+std::optional<WindowKinds::Kind> WindowKinds::known(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    const auto found = described_.find(pid);
+    if (found == described_.end()) {
+        return std::nullopt;
+    }
+    return withLook(pid, found->second.second);
+}
+
+void WindowKinds::looked(std::int32_t pid, bool webDocument) {
+    std::lock_guard lock(mutex_);
+    if (looked_.size() >= cacheLimit) {
+        looked_.clear();
+    }
+    looked_[pid] = webDocument;
+}
+
+WindowKinds::Kind WindowKinds::kindOf(std::int32_t pid, const std::string& ownerName) {
     {
         std::lock_guard lock(mutex_);
-        if (webDocumentProcesses_.count(pid)) {
-            return true;
-        }
-        const auto known = browserProcesses_.find(pid);
-        if (known != browserProcesses_.end() && known->second.first == ownerName) {
-            return known->second.second;
+        const auto known = described_.find(pid);
+        if (known != described_.end() && known->second.first == ownerName) {
+            return withLook(pid, known->second.second);
         }
     }
-    // Outside the lock: two threads may look up the same process; both store the same answer.
+    // Outside the lock: two threads may ask about the same process; both store the same answer.
     const auto application = workspace_.runningApplication(pid);
-    // What its desktop file says, with the built-in list for a browser installed without one.
-    const bool browser =
-        application && (application->webBrowser ||
-                        ostrel::AppCatalog::isBrowser(application->bundleID, application->otherIDs));
+    const Kind kind = application ? classify(application->bundleID, application->otherIDs,
+                                             application->webBrowser, application->desktopFileKnown)
+                                  : Kind{};
     std::lock_guard lock(mutex_);
-    if (browserProcesses_.size() >= cacheLimit) {
-        browserProcesses_.clear();
+    if (described_.size() >= cacheLimit) {
+        described_.clear();
     }
-    browserProcesses_[pid] = {ownerName, browser};
-    return browser;
+    if (const auto known = described_.find(pid); known != described_.end()) {
+        // Another process with this number: what was seen of the last one's windows says nothing.
+        looked_.erase(pid);
+    }
+    described_[pid] = {ownerName, kind};
+    return withLook(pid, kind);
 }
 
 } // namespace vesperline

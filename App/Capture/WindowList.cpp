@@ -2,6 +2,16 @@
 
 namespace vesperline {
 
+namespace {
+
+// A process whose windows were not looked at yet may be a browser no desktop file names: its windows
+// are listed, to be hidden until they are.
+bool mayBeBrowser(const WindowKinds::Kind& kind) {
+    return kind.browser || kind.undecided;
+}
+
+} // namespace
+
 WindowList::WindowList(platform::WindowServer& windowServer, WindowKinds& kinds)
     : windowServer_(windowServer), kinds_(kinds) {}
 
@@ -15,7 +25,7 @@ std::vector<ostrel::ScreenWindow> WindowList::current() {
         }
         // A fully transparent window shows nothing.
         const bool shows = !window.alpha || *window.alpha > 0;
-        if (window.pid && shows && kinds_.isBrowserProcess(*window.pid, window.ownerName)) {
+        if (window.pid && shows && mayBeBrowser(kinds_.kindOf(*window.pid, window.ownerName))) {
             std::optional<ostrel::Rect> client;
             if (window.clientFrame && window.clientFrame != window.frame) {
                 client = window.clientFrame;
@@ -27,7 +37,7 @@ std::vector<ostrel::ScreenWindow> WindowList::current() {
                 }
             }
             windows.push_back({window.id, *window.pid, *window.frame, window.title, client,
-                               std::move(covering), window.transientFor});
+                               std::move(covering), window.transientFor, window.active});
         }
         opaqueInFront.insert(opaqueInFront.end(), window.opaqueArea.begin(), window.opaqueArea.end());
     }

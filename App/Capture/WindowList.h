@@ -8,9 +8,10 @@
 
 namespace vesperline {
 
-// The on-screen windows of browser processes, front to back: what the privacy checks judge and the
-// masks are cut from, each with the opaque windows of any application in front of it. Which processes
-// are browsers, `kinds` tells. Safe to use from several threads at once.
+// The on-screen windows of browser processes, and of processes that may be browsers, front to back:
+// what the privacy checks judge and the masks are cut from, each with the opaque windows of any
+// application in front of it. Which processes are browsers, `kinds` tells. Safe to use from several threads
+// at once.
 class WindowList {
   public:
     WindowList(platform::WindowServer& windowServer, WindowKinds& kinds);

@@ -251,12 +251,22 @@ void AppModel::recorderSkip(const SkipReason& reason) {
     assign(accessibilityPermission_, services_.accessibility.isTrusted(),
            &AppModel::accessibilityPermissionChanged);
     assign(skipReason_, reason, &AppModel::skipReasonChanged);
-    const bool treeless = reason.kind == SkipReason::Kind::unverifiedBrowser && !reason.appID.empty();
-    if (treeless &&
-        std::none_of(unrecordedBrowsers_.begin(), unrecordedBrowsers_.end(),
-                     [&](const UnrecordedBrowser& browser) { return browser.id == reason.appID; })) {
-        unrecordedBrowsers_.push_back({reason.appID, reason.appName});
-        emit unrecordedBrowsersChanged();
+    using Reason = UnrecordedBrowser::Reason;
+    const Reason why = reason.kind == SkipReason::Kind::unknownBrowser  ? Reason::privateWindowsUnknown
+                       : reason.kind == SkipReason::Kind::noPageAddress ? Reason::noPageAddress
+                                                                        : Reason::noTree;
+    if (reason.namesBrowser() && !reason.appID.empty()) {
+        const UnrecordedBrowser browser{reason.appID, reason.appName, why};
+        const auto known =
+            std::find_if(unrecordedBrowsers_.begin(), unrecordedBrowsers_.end(),
+                         [&](const UnrecordedBrowser& listed) { return listed.id == browser.id; });
+        if (known == unrecordedBrowsers_.end()) {
+            unrecordedBrowsers_.push_back(browser);
+            emit unrecordedBrowsersChanged();
+        } else if (*known != browser) {
+            *known = browser;
+            emit unrecordedBrowsersChanged();
+        }
     }
 }
 

@@ -154,6 +154,7 @@ AppSettings::AppSettings(std::shared_ptr<platform::SettingsStore> defaults, QObj
     excludedApps_ = readStringList(store.value("excludedApps"), ostrel::PrivacyRules::passwordManagers());
     excludedSites_ = readStringList(store.value("excludedSites"), {});
     skipPrivateWindows_ = readBool(store.value("skipPrivateWindows"), true);
+    browsersRecordedAnyway_ = readStringList(store.value("browsersRecordedAnyway"), {});
     fullImageDays_ = readInteger(store.value("fullImageDays"), 7);
     keyframeDays_ = readInteger(store.value("keyframeDays"), 60);
     textDays_ = readInteger(store.value("textDays"), 0);
@@ -232,6 +233,11 @@ void AppSettings::setSkipPrivateWindows(bool on) {
     assign(skipPrivateWindows_, on, &AppSettings::skipPrivateWindowsChanged, "skipPrivateWindows");
 }
 
+void AppSettings::setBrowsersRecordedAnyway(std::vector<std::string> browsers) {
+    assign(browsersRecordedAnyway_, std::move(browsers), &AppSettings::browsersRecordedAnywayChanged,
+           "browsersRecordedAnyway");
+}
+
 void AppSettings::setFullImageDays(std::int64_t days) {
     assign(fullImageDays_, days, &AppSettings::fullImageDaysChanged, "fullImageDays");
 }
@@ -294,15 +300,17 @@ void AppSettings::setPausedUntil(std::optional<ostrel::Time> until) {
 }
 
 RecorderConfig AppSettings::recorderConfig() const {
-    return RecorderConfig{.mode = captureMode_,
-                          .allDisplays = captureAllDisplays_,
-                          .textOnly = textOnlyMode_,
-                          .ocrOnBattery = ocrOnBattery_,
-                          .excludedApps = {excludedApps_.begin(), excludedApps_.end()},
-                          .excludedSites = excludedSites_,
-                          .skipPrivateWindows = skipPrivateWindows_,
-                          .projectRules = projectRules_,
-                          .imageQuality = imageQuality_};
+    return RecorderConfig{
+        .mode = captureMode_,
+        .allDisplays = captureAllDisplays_,
+        .textOnly = textOnlyMode_,
+        .ocrOnBattery = ocrOnBattery_,
+        .excludedApps = {excludedApps_.begin(), excludedApps_.end()},
+        .excludedSites = excludedSites_,
+        .skipPrivateWindows = skipPrivateWindows_,
+        .browsersRecordedAnyway = {browsersRecordedAnyway_.begin(), browsersRecordedAnyway_.end()},
+        .projectRules = projectRules_,
+        .imageQuality = imageQuality_};
 }
 
 ostrel::RetentionPolicy AppSettings::retentionPolicy() const {

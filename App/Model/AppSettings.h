@@ -59,6 +59,9 @@ class AppSettings final : public QObject {
     void setExcludedSites(std::vector<std::string> sites);
     bool skipPrivateWindows() const { return skipPrivateWindows_; }
     void setSkipPrivateWindows(bool on);
+    // Browsers whose private windows cannot be told apart that the user records anyway, by id.
+    const std::vector<std::string>& browsersRecordedAnyway() const { return browsersRecordedAnyway_; }
+    void setBrowsersRecordedAnyway(std::vector<std::string> browsers);
     std::int64_t fullImageDays() const { return fullImageDays_; }
     void setFullImageDays(std::int64_t days);
     std::int64_t keyframeDays() const { return keyframeDays_; }
@@ -116,6 +119,7 @@ class AppSettings final : public QObject {
     void excludedAppsChanged();
     void excludedSitesChanged();
     void skipPrivateWindowsChanged();
+    void browsersRecordedAnywayChanged();
     void fullImageDaysChanged();
     void keyframeDaysChanged();
     void textDaysChanged();
@@ -147,6 +151,7 @@ class AppSettings final : public QObject {
     std::vector<std::string> excludedApps_;
     std::vector<std::string> excludedSites_;
     bool skipPrivateWindows_;
+    std::vector<std::string> browsersRecordedAnyway_;
     std::int64_t fullImageDays_;
     std::int64_t keyframeDays_;
     std::int64_t textDays_;

@@ -91,6 +91,13 @@ std::optional<QString> skip(const std::optional<QString>& pauseText, const Situa
                 .arg(QString::fromStdString(situation.skip.appName));
         }
         return text("Not recording this browser window: couldn't check whether it's private");
+    case SkipReason::Kind::unknownBrowser:
+        return text("Not recording %1: can't tell its private windows apart")
+            .arg(QString::fromStdString(situation.skip.appName));
+    case SkipReason::Kind::noPageAddress:
+        return text("Not recording %1: it doesn't say which website it shows, and some websites are never "
+                    "recorded")
+            .arg(QString::fromStdString(situation.skip.appName));
     case SkipReason::Kind::none:
         break;
     }

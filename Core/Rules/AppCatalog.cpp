@@ -204,6 +204,30 @@ bool lists(const IdentifierSet& set, std::string_view id) {
     return application && containsIdentifier(set, *application);
 }
 
+struct FamilyEntry {
+    BrowserFamily family;
+    IdentifierSet ids;
+};
+
+// The browsers whose private windows can be told apart, by family: their desktop-file ids (packages,
+// then Flatpak), window classes and programs.
+const std::vector<FamilyEntry>& browserFamilies() {
+    using Marker = BrowserFamily::Marker;
+    static const std::vector<FamilyEntry> families{
+        {{"Firefox", {Marker::frameNameSuffix, Marker::commandLineSwitch, Marker::accessibleAttribute}},
+         {"firefox", "firefox-esr", "firefox-developer-edition", "org.mozilla.firefox",
+          "org.mozilla.firefoxdeveloperedition", "Firefox", "Firefox-esr"}},
+        {{"Chromium", {Marker::frameNameSuffix, Marker::commandLineSwitch, Marker::accessibleAttribute}},
+         withChromiumFamily({"org.chromium.Chromium", "com.google.Chrome", "com.brave.Browser",
+                             "com.microsoft.Edge", "com.opera.Opera", "com.vivaldi.Vivaldi"})},
+        // Both start a process of their own for private browsing.
+        {{"GNOME Web", {Marker::commandLineSwitch}},
+         {"org.gnome.Epiphany", "org.gnome.Epiphany.Devel", "epiphany", "Epiphany"}},
+        {{"Falkon", {Marker::commandLineSwitch}}, {"org.kde.falkon", "falkon", "Falkon"}},
+    };
+    return families;
+}
+
 } // namespace
 
 AppCategory category(std::optional<std::string_view> bundleID) {
@@ -267,6 +291,19 @@ bool isPasswordPrompt(const std::optional<std::string>& bundleID, const std::vec
     return (bundleID && isPasswordPrompt(std::string_view(*bundleID))) ||
            std::any_of(otherIDs.begin(), otherIDs.end(),
                        [](const std::string& id) { return isPasswordPrompt(std::string_view(id)); });
+}
+
+std::optional<BrowserFamily> browserFamily(const std::optional<std::string>& bundleID,
+                                           const std::vector<std::string>& otherIDs) {
+    for (const FamilyEntry& entry : browserFamilies()) {
+        const bool named = (bundleID && lists(entry.ids, *bundleID)) ||
+                           std::any_of(otherIDs.begin(), otherIDs.end(),
+                                       [&](const std::string& id) { return lists(entry.ids, id); });
+        if (named) {
+            return entry.family;
+        }
+    }
+    return std::nullopt;
 }
 
 const std::vector<std::string>& messagingApps() {

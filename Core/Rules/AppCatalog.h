@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Rules/AppCategory.h"
+#include "Rules/BrowserFamily.h"
 
 #include <optional>
 #include <string>
@@ -23,6 +24,12 @@ bool isBrowser(std::optional<std::string_view> bundleID);
 // Whether an application known by this id and these other ids (a window class, an executable's
 // name) is a browser the list knows under any of them.
 bool isBrowser(const std::optional<std::string>& bundleID, const std::vector<std::string>& otherIDs);
+
+// The family of browsers, marking their private windows alike, that an application known by this id
+// and these other ids belongs to: Firefox, the Chromium family, GNOME Web and Falkon. None for any
+// other browser, whose private windows cannot be told apart.
+std::optional<BrowserFamily> browserFamily(const std::optional<std::string>& bundleID,
+                                           const std::vector<std::string>& otherIDs);
 
 // Whether the id (a desktop-file id, a window class or the name of the program a desktop file starts)
 // is one of the Chromium family's on Linux, which build an accessibility tree only when started with

@@ -24,6 +24,8 @@ struct ScreenWindow {
     std::vector<Rect> coveringFrames = {};
     // The window this one belongs to when the application says so (a dialog or sheet of it).
     std::optional<std::uint32_t> transientFor = std::nullopt;
+    // The window manager's active window.
+    bool active = false;
 
     const Rect& contentFrame() const { return clientFrame ? *clientFrame : frame; }
 

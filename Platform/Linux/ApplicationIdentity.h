@@ -47,7 +47,8 @@ std::optional<unsigned long long> processStartTime(std::int32_t pid);
 
 // Whether a browser's command line opens private windows only, or a profile that is thrown away:
 // `--incognito-mode` and `--private-instance` (GNOME Web), `--incognito` (Chromium and its family),
-// `--private-window` and `-private` (Firefox), `--inprivate` (Edge); GNOME Web's `-i` and `-p`.
+// `--private-window` and `-private` (Firefox), `--inprivate` (Edge), `--private-browsing` (Falkon);
+// GNOME Web's `-i` and `-p`.
 bool startedForPrivateBrowsing(const std::vector<std::string>& arguments);
 
 // Reads the process's launch environment, sandbox, executable and command line from /proc.

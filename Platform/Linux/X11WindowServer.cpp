@@ -172,6 +172,8 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
     X11Connection& x11 = *x11_;
     xcb_connection_t* connection = x11.connection();
     xcb_ewmh_connection_t& ewmh = *x11.ewmh();
+    const xcb_get_property_cookie_t activeRequest =
+        x11.requestProperty(x11.root(), ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
     // Bottom to top, as the window manager keeps it.
     std::vector<std::uint32_t> stacking =
         x11.cardinalsProperty(x11.requestProperty(x11.root(), ewmh._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW,
@@ -201,6 +203,7 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
         covering[stacked.client] += stacked.covering;
     }
 
+    const auto active = x11.cardinalProperty(activeRequest);
     std::vector<WindowServerWindow> windows;
     for (WindowRequests& request : requests) {
         const auto attributes =
@@ -229,6 +232,7 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
         WindowServerWindow window;
         window.id = request.window;
         window.pid = pid;
+        window.active = active && *active == request.window;
         if (geometry && origin) {
             double left = 0, right = 0, top = 0, bottom = 0;
             if (extents.size() == 4) {

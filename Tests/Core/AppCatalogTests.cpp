@@ -131,5 +131,35 @@ TEST(AppCatalog, PasswordPromptsAreKnownByTheirFamilies) {
     EXPECT_FALSE(AppCatalog::isPasswordPrompt(std::nullopt, {}));
 }
 
+TEST(AppCatalog, KnowsHowEachBrowserFamilyMarksItsPrivateWindows) {
+    using Ids = std::vector<std::string>;
+    const struct {
+        std::optional<std::string> id;
+        Ids others;
+        std::optional<std::string_view> family; // none: its private windows cannot be told apart
+    } cases[] = {
+        {"firefox-esr", {"Navigator"}, "Firefox"},
+        {"firefox_firefox", {}, "Firefox"},
+        {"org.mozilla.firefox", {}, "Firefox"},
+        {"chromium", {}, "Chromium"},
+        {"com.brave.Browser", {}, "Chromium"},
+        {std::nullopt, {"Google-chrome"}, "Chromium"},
+        {"org.gnome.Epiphany", {"epiphany"}, "GNOME Web"},
+        {"org.kde.falkon", {}, "Falkon"},
+        {"org.qutebrowser.qutebrowser", {"qutebrowser"}, std::nullopt},
+        {"luakit", {"Luakit"}, std::nullopt},
+        {"app.zen_browser.zen", {}, std::nullopt},
+        {std::nullopt, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<BrowserFamily> family = AppCatalog::browserFamily(c.id, c.others);
+        ASSERT_EQ(family.has_value(), c.family.has_value()) << c.id.value_or("none");
+        if (family) {
+            EXPECT_EQ(family->name, *c.family);
+            EXPECT_TRUE(family->markerKnown()) << family->name;
+        }
+    }
+}
+
 } // namespace
 } // namespace ostrel

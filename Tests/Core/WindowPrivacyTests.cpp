@@ -67,7 +67,8 @@ TEST(WindowPrivacy, JudgesOneBrowserWindow) {
 }
 
 TEST(WindowPrivacy, TheStrongestReasonNamesTheVerdict) {
-    const PrivacySettings settings{true, {"bank.example"}, {"org.keepassxc.KeePassXC", "Excluded"}, {}};
+    const PrivacySettings settings{
+        true, {"bank.example"}, {"org.keepassxc.KeePassXC", "Excluded"}, {"luakit"}};
     const auto facts = [](bool secure, std::optional<std::string> app, bool browser, bool markerKnown,
                           std::optional<bool> marker, std::optional<std::string> url) {
         WindowFacts built;
@@ -102,10 +103,19 @@ TEST(WindowPrivacy, TheStrongestReasonNamesTheVerdict) {
          facts(false, "editor", false, true, std::nullopt, {}), Verdict::allow},
         {"a program that is no browser, showing an excluded site",
          facts(false, "mail", false, true, std::nullopt, bank), Verdict::excludedSite},
+        {"a browser recorded anyway", facts(false, "luakit", true, false, std::nullopt, news),
+         Verdict::allow},
+        {"a browser recorded anyway, on an excluded site", facts(false, "luakit", true, false, false, bank),
+         Verdict::excludedSite},
+        {"a browser recorded anyway, with a private title", facts(false, "luakit", true, false, true, news),
+         Verdict::privateWindow},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WindowPrivacy::verdict(c.facts, settings), c.expected) << c.name;
     }
+    // With private windows recorded, a browser's marker kind does not matter.
+    EXPECT_EQ(WindowPrivacy::verdict(facts(false, "qute", true, false, std::nullopt, news), {false}),
+              Verdict::allow);
 }
 
 TEST(WindowPrivacy, OnlyTransientWindowsFollowTheirOwnersVerdict) {

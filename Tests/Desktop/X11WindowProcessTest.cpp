@@ -126,6 +126,8 @@ TEST(X11WindowProcessTest, TwoSandboxedApplicationsKeepTheirOwnIdentity) {
     // browser's.
     vesperline::WindowKinds kinds(workspace);
     vesperline::WindowList list(windowServer, kinds);
+    // The notes, which no desktop file names, are listed until their windows were looked at for a page.
+    kinds.looked(notes.pid(), false);
     std::vector<ostrel::ScreenWindow> browsers;
     ASSERT_TRUE(desktoptest::waitUntil([&] { return !(browsers = list.current()).empty(); }));
     ASSERT_EQ(browsers.size(), 1u);

@@ -224,6 +224,7 @@ TEST(ApplicationIdentity, ABrowserStartedForPrivateBrowsingIsToldByItsCommandLin
         {{"firefox-esr", "--private-window", "https://example.org"}, true},
         {{"firefox-esr", "--private-window=https://example.org"}, true},
         {{"firefox", "-private"}, true},
+        {{"/usr/bin/falkon", "--private-browsing"}, true},
         {{"epiphany", "https://example.org/--incognito"}, false},
         {{"firefox", "-p", "work"}, false}, // a profile, not private browsing
         {{"editor", "--", "--incognito"}, false},

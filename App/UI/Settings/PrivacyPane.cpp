@@ -14,6 +14,7 @@
 #include "UI/Shared/ToggleSwitch.h"
 #include "UI/Theme/Symbols.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,6 +67,31 @@ QWidget* entryRow(QWidget* leading, const QString& text, QLabel* note, QToolButt
 // A browser as the status named it, or by its id.
 QString shownName(const UnrecordedBrowser& browser) {
     return QString::fromStdString(browser.name.empty() ? browser.id : browser.name);
+}
+
+// A row of the browsers not recorded: the browser's icon, then its notice, under which the caller adds
+// what the user can do (to `texts`, or beside them to `layout`).
+struct BrowserRow {
+    QWidget* row;
+    QHBoxLayout* layout;
+    QVBoxLayout* texts;
+};
+
+BrowserRow browserRowWith(platform::InstalledApplications& installed, const UnrecordedBrowser& browser,
+                          const QString& notice) {
+    auto* row = new QWidget;
+    row->setObjectName(QString::fromStdString("browser:" + browser.id));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(new AppIconView(installed, browser.id, appIconSide), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QLabel* label = formLabel(notice, Theme::TextStyle::body, Theme::Level::primary, true);
+    label->setObjectName("browserNotice");
+    texts->addWidget(label);
+    layout->addLayout(texts, 1);
+    return {row, layout, texts};
 }
 
 // Spaces and tabs at either end, the only blanks that keep the "Add" button disabled.
@@ -168,6 +194,8 @@ PrivacyPane::PrivacyPane(SettingsContext& context, QWidget* parent) : QWidget(pa
     connect(&settings, &AppSettings::skipPrivateWindowsChanged, this, &PrivacyPane::follow);
     connect(&settings, &AppSettings::excludedAppsChanged, this, &PrivacyPane::showApps);
     connect(&settings, &AppSettings::excludedSitesChanged, this, &PrivacyPane::showSites);
+    connect(&settings, &AppSettings::browsersRecordedAnywayChanged, this,
+            &PrivacyPane::showUnrecordedBrowsers);
     connect(&context, &SettingsContext::unrecordedBrowsersChanged, this,
             &PrivacyPane::showUnrecordedBrowsers);
     // An application installed or removed meanwhile shows at once, also in an open menu.
@@ -244,56 +272,110 @@ QString PrivacyPane::unrecordedBrowserText(const QString& name,
         .arg(name);
 }
 
+QString PrivacyPane::unrecordedBrowserText(const QString& name, UnrecordedBrowser::Reason reason) {
+    switch (reason) {
+    case UnrecordedBrowser::Reason::privateWindowsUnknown:
+        return tr("%1 is not recorded: can't tell its private windows apart.").arg(name);
+    case UnrecordedBrowser::Reason::noPageAddress:
+        return tr("%1 is not recorded while some websites are never recorded: it doesn't say which "
+                  "website it shows.")
+            .arg(name);
+    case UnrecordedBrowser::Reason::noTree:
+        break;
+    }
+    return unrecordedBrowserText(name, platform::BrowserAccessibilityLaunch::State::available);
+}
+
 void PrivacyPane::showUnrecordedBrowsers() {
     for (QWidget* row : browserRows_) {
         browsers_->removeRow(row);
     }
     browserRows_.clear();
-    platform::BrowserAccessibilityLaunch& launch = context_.browserLaunch();
-    for (const UnrecordedBrowser& browser : context_.unrecordedBrowsers()) {
-        const QString name = shownName(browser);
-        const platform::BrowserAccessibilityLaunch::State state = launch.state(browser.id);
-        auto* row = new QWidget;
-        row->setObjectName(QString::fromStdString("browser:" + browser.id));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
-        layout->addWidget(new AppIconView(context_.installedApplications(), browser.id, appIconSide), 0,
-                          Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        QLabel* notice = formLabel(unrecordedBrowserText(name, state), Theme::TextStyle::body,
-                                   Theme::Level::primary, true);
-        notice->setObjectName("browserNotice");
-        texts->addWidget(notice);
-        if (state == platform::BrowserAccessibilityLaunch::State::unknown) {
-            // On a line of its own, never broken at its hyphens, to be copied as it is.
-            auto* rendererSwitch =
-                new QLabel(QString::fromLatin1(platform::BrowserAccessibilityLaunch::rendererSwitch));
-            rendererSwitch->setObjectName("browserSwitch");
-            rendererSwitch->setFont(Theme::monospacedFont(Theme::TextStyle::body));
-            rendererSwitch->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            texts->addWidget(rendererSwitch);
+    const std::vector<std::string>& anyway = context_.settings().browsersRecordedAnyway();
+    const auto recordedAnyway = [&](const std::string& id) {
+        return std::find(anyway.begin(), anyway.end(), id) != anyway.end();
+    };
+    std::vector<UnrecordedBrowser> browsers = context_.unrecordedBrowsers();
+    // A browser recorded at the user's word stays listed, so the choice can be taken back.
+    for (const std::string& id : anyway) {
+        if (std::none_of(browsers.begin(), browsers.end(),
+                         [&](const UnrecordedBrowser& browser) { return browser.id == id; })) {
+            const auto installed = context_.installedApplications().application(id);
+            browsers.push_back({id, installed && installed->name ? *installed->name : id,
+                                UnrecordedBrowser::Reason::privateWindowsUnknown});
         }
-        if (const auto failure = launchFailures_.find(browser.id); failure != launchFailures_.end()) {
-            auto* error = new SymbolText("exclamationmark.triangle", failure->second,
-                                         Theme::TextStyle::caption, Theme::DynamicColor(Theme::red));
-            error->setObjectName("browserLaunchError");
-            texts->addWidget(error);
-        }
-        layout->addLayout(texts, 1);
-        if (state == platform::BrowserAccessibilityLaunch::State::available) {
-            auto* enable = new QPushButton(tr("Turn on accessibility"));
-            enable->setObjectName("enableAccessibility");
-            enable->setToolTip(
-                tr("Start %1 with %2 from the desktop's menus and launchers")
-                    .arg(name, QString::fromLatin1(platform::BrowserAccessibilityLaunch::rendererSwitch)));
-            connect(enable, &QPushButton::clicked, this, [this, browser] { enableAccessibility(browser); });
-            layout->addWidget(enable, 0, Qt::AlignVCenter);
-        }
+    }
+    for (const UnrecordedBrowser& browser : browsers) {
+        QWidget* row = browser.reason == UnrecordedBrowser::Reason::noTree
+                           ? treelessBrowserRow(browser)
+                           : browserRow(browser, recordedAnyway(browser.id));
         browserRows_.push_back(browsers_->insertRow(int(browserRows_.size()), row));
     }
     browsers_->setVisible(!browserRows_.empty());
+}
+
+QWidget* PrivacyPane::browserRow(const UnrecordedBrowser& browser, bool recordedAnyway) {
+    const QString name = shownName(browser);
+    // Recorded at the user's word, it says so, and why it would not be otherwise.
+    const QString notice =
+        recordedAnyway ? tr("%1 is recorded at your word: can't tell its private windows apart.").arg(name)
+                       : unrecordedBrowserText(name, browser.reason);
+    const BrowserRow parts = browserRowWith(context_.installedApplications(), browser, notice);
+    if (browser.reason == UnrecordedBrowser::Reason::privateWindowsUnknown) {
+        auto* anyway = new QCheckBox(tr("Record %1 anyway").arg(name));
+        anyway->setObjectName("recordAnyway");
+        anyway->setChecked(recordedAnyway);
+        const std::string id = browser.id;
+        connect(anyway, &QCheckBox::toggled, this, [this, id](bool on) { setRecordedAnyway(id, on); });
+        parts.texts->addWidget(anyway);
+        QLabel* consequence = formLabel(tr("Its private windows would then be recorded too."),
+                                        Theme::TextStyle::caption, Theme::Level::secondary, true);
+        consequence->setObjectName("recordAnywayNote");
+        parts.texts->addWidget(consequence);
+    }
+    return parts.row;
+}
+
+void PrivacyPane::setRecordedAnyway(const std::string& id, bool on) {
+    AppSettings& settings = context_.settings();
+    std::vector<std::string> browsers = settings.browsersRecordedAnyway();
+    std::erase(browsers, id);
+    if (on) {
+        browsers.push_back(id);
+    }
+    settings.setBrowsersRecordedAnyway(std::move(browsers));
+}
+
+QWidget* PrivacyPane::treelessBrowserRow(const UnrecordedBrowser& browser) {
+    const QString name = shownName(browser);
+    const platform::BrowserAccessibilityLaunch::State state = context_.browserLaunch().state(browser.id);
+    const BrowserRow parts =
+        browserRowWith(context_.installedApplications(), browser, unrecordedBrowserText(name, state));
+    if (state == platform::BrowserAccessibilityLaunch::State::unknown) {
+        // On a line of its own, never broken at its hyphens, to be copied as it is.
+        auto* rendererSwitch =
+            new QLabel(QString::fromLatin1(platform::BrowserAccessibilityLaunch::rendererSwitch));
+        rendererSwitch->setObjectName("browserSwitch");
+        rendererSwitch->setFont(Theme::monospacedFont(Theme::TextStyle::body));
+        rendererSwitch->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        parts.texts->addWidget(rendererSwitch);
+    }
+    if (const auto failure = launchFailures_.find(browser.id); failure != launchFailures_.end()) {
+        auto* error = new SymbolText("exclamationmark.triangle", failure->second, Theme::TextStyle::caption,
+                                     Theme::DynamicColor(Theme::red));
+        error->setObjectName("browserLaunchError");
+        parts.texts->addWidget(error);
+    }
+    if (state == platform::BrowserAccessibilityLaunch::State::available) {
+        auto* enable = new QPushButton(tr("Turn on accessibility"));
+        enable->setObjectName("enableAccessibility");
+        enable->setToolTip(
+            tr("Start %1 with %2 from the desktop's menus and launchers")
+                .arg(name, QString::fromLatin1(platform::BrowserAccessibilityLaunch::rendererSwitch)));
+        connect(enable, &QPushButton::clicked, this, [this, browser] { enableAccessibility(browser); });
+        parts.layout->addWidget(enable, 0, Qt::AlignVCenter);
+    }
+    return parts.row;
 }
 
 void PrivacyPane::enableAccessibility(const UnrecordedBrowser& browser) {

@@ -23,9 +23,11 @@ class FormSection;
 class SettingsContext;
 class ToggleSwitch;
 
-// The Privacy pane: the promise, private browser windows, the browsers not recorded this session
-// because they show no accessibility tree (each with what to do about it, and where the desktop
-// allows it a button that makes the desktop start it with its tree), the applications and websites
+// The Privacy pane: the promise, private browser windows, the browsers not recorded (this session
+// because they show no accessibility tree, each with what to do about it, and where the desktop
+// allows it a button that makes the desktop start it with its tree; because their private windows
+// cannot be told apart, each with the choice to record it anyway; because they give no address for
+// their pages while some websites are never recorded), the applications and websites
 // never recorded, and the three deletions (the last hour, today, the whole memory), each behind a
 // confirmation that does nothing when cancelled. While one runs, the Forget row is disabled and a
 // small indicator turns.
@@ -46,6 +48,8 @@ class PrivacyPane final : public QWidget {
     // must be started again.
     static QString unrecordedBrowserText(const QString& name,
                                          platform::BrowserAccessibilityLaunch::State state);
+    // What the notice of a browser not recorded for another reason than a missing tree says.
+    static QString unrecordedBrowserText(const QString& name, UnrecordedBrowser::Reason reason);
 
     // The confirmation shown now, if any.
     QMessageBox* confirmation() const { return confirmation_; }
@@ -56,6 +60,12 @@ class PrivacyPane final : public QWidget {
     void showApps();
     void showSites();
     void showUnrecordedBrowsers();
+    // The row of a browser not recorded because it shows no accessibility tree.
+    QWidget* treelessBrowserRow(const UnrecordedBrowser& browser);
+    // The row of a browser not recorded for another reason; `recordedAnyway`: the user chose to record
+    // it all the same.
+    QWidget* browserRow(const UnrecordedBrowser& browser, bool recordedAnyway);
+    void setRecordedAnyway(const std::string& id, bool on);
     // Makes the desktop start the browser with its tree, and shows what came of it.
     void enableAccessibility(const UnrecordedBrowser& browser);
     void fillRunningAppsMenu();

@@ -277,11 +277,21 @@ TEST_F(RecorderCaptureTest, AnApplicationWhoseWindowHoldsAWebDocumentIsTakenAsAB
     }
     EXPECT_EQ(skips.back(), SkipReason::privateWindow());
     EXPECT_TRUE(saved.empty());
-    // Without the marker its page is kept as a browser's.
+    // Without the marker its page is still not kept: nothing tells how it marks a private window.
     accessibility.at(window).children.erase(std::find(accessibility.at(window).children.begin(),
                                                       accessibility.at(window).children.end(), marker));
-    for (int i = 0; i < 4 && saved.empty(); ++i) {
+    for (int i = 0; i < 3; ++i) {
         tickWith(picture({{5 + i, 10}}), 3, 0.5);
+    }
+    EXPECT_TRUE(saved.empty());
+    EXPECT_NE(std::find(skips.begin(), skips.end(), SkipReason::unknownBrowser("Editor", editor)),
+              skips.end());
+    // Recorded as a browser's once the user allows it.
+    RecorderConfig config;
+    config.browsersRecordedAnyway = {editor};
+    recorder->applyConfig(config);
+    for (int i = 0; i < 4 && saved.empty(); ++i) {
+        tickWith(picture({{20 + i, 10}}), 3, 0.5);
     }
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(stored(0).url, "https://news.example/");
@@ -583,7 +593,7 @@ TEST_F(RecorderCaptureTest, TheFrontmostWindowsPageDecidesWhetherItIsKept) {
          false,
          "chrome://browser/content/browser.xhtml",
          {"bank.example"},
-         SkipReason::unverifiedBrowser()},
+         SkipReason::noPageAddress("App", "firefox")},
         {"another application's document on an excluded site",
          editor,
          true,
@@ -1053,6 +1063,118 @@ TEST_F(RecorderTextOnlyTest, KeepsTextWithoutAPictureUnderItsOwnGate) {
         EXPECT_EQ(saved.size(), expected) << step.name;
     }
     EXPECT_TRUE(capture.runningStreams().empty()) << "no picture is taken";
+}
+
+TEST_F(RecorderCaptureTest, ABrowserWhosePrivateWindowsCannotBeToldApartIsRecordedOnlyOnceTheUserAllowsIt) {
+    const std::string qutebrowser = "org.qutebrowser.qutebrowser";
+    platform::RunningApplication application{browserPID, qutebrowser, "qutebrowser"};
+    application.webBrowser = true;
+    application.desktopFileKnown = true;
+    const AccessibleElement window = show(browserPID, qutebrowser, "qutebrowser", "Harbour", {"Page words"});
+    accessibility.at(window).document = "https://news.example/harbour";
+    frontmost.update(application);
+    workspace.applications[browserPID] = application;
+    deliver(picture());
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(1);
+        tick();
+    }
+    EXPECT_TRUE(saved.empty());
+    ASSERT_FALSE(skips.empty());
+    EXPECT_EQ(skips.front(), SkipReason::unknownBrowser("qutebrowser", qutebrowser));
+
+    RecorderConfig config;
+    config.browsersRecordedAnyway = {qutebrowser};
+    recorder->applyConfig(config);
+    for (int i = 0; i < 4 && saved.empty(); ++i) {
+        tickWith(picture({{i, 10}}), 3, 0.5);
+    }
+    ASSERT_EQ(saved.size(), 1u) << "recorded at the user's word";
+    EXPECT_EQ(stored(0).url, "https://news.example/harbour");
+}
+
+TEST_F(RecorderCaptureTest, AProgramThatOnlyEmbedsAWebViewIsNoBrowser) {
+    const std::string mail = "org.example.Mail";
+    RecorderConfig config;
+    config.excludedSites = {"bank.example"};
+    recorder->applyConfig(config);
+    const AccessibleElement window = show(editorPID, mail, "Mail", "Inbox", {longDraft});
+    FakeAccessibleNode message(AccessibleRole::webArea);
+    message.document = "https://news.example/letter";
+    const AccessibleElement view = accessibility.add(message, window);
+    addText(view, "Dear reader");
+    platform::RunningApplication application{editorPID, mail, "Mail"};
+    application.desktopFileKnown = true;
+    frontmost.update(application);
+    workspace.applications[editorPID] = application;
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1)) << "its page is text like any other";
+    EXPECT_TRUE(skips.empty());
+    EXPECT_NE(textOf(0).find("Dear reader"), std::string::npos);
+
+    // A page on an excluded site is not kept, as any program's document there.
+    accessibility.at(window).document = "https://bank.example/statement";
+    for (int i = 0; i < 3; ++i) {
+        tickWith(picture({{i, 10}}), 3, 0.5);
+    }
+    EXPECT_EQ(saved.size(), 1u);
+    ASSERT_FALSE(skips.empty());
+    EXPECT_EQ(skips.back(), SkipReason::excludedSite());
+}
+
+TEST_F(RecorderCaptureTest, ABrowserNoDesktopFileNamesIsHiddenBehindOtherWindowsBeforeItWasEverInFront) {
+    // Behind the editor, the window of a program that no desktop file and no list names, showing a
+    // page: it was never in front.
+    constexpr std::int32_t surfPID = 900;
+    constexpr std::uint32_t surfWindow = 52;
+    workspace.applications[surfPID] = {surfPID, "surf", "surf"};
+    platform::RunningApplication editorApplication{editorPID, editor, "Editor"};
+    editorApplication.desktopFileKnown = true;
+    workspace.applications[editorPID] = editorApplication;
+    FakeAccessibleNode node(AccessibleRole::window);
+    node.title = "Cloaked page";
+    node.frame = Rect{400, 300, 800, 600};
+    const AccessibleElement surf = accessibility.add(node);
+    accessibility.add({AccessibleRole::webArea}, surf);
+    accessibility.windowsByPid[surfPID] = {surf};
+    windowServer.windows = {
+        {51, editorPID, Rect{0, 0, 300, 200}, std::nullopt, platform::WindowType::normal, "Editor", "Draft"},
+        {surfWindow, surfPID, Rect{400, 300, 800, 600}, std::nullopt, platform::WindowType::normal, "surf",
+         "Cloaked page"}};
+    show(editorPID, editor, "Editor", "Draft", {longDraft});
+    frontmost.update(editorApplication);
+    const ostrel::BGRAImage screen = picture({{40, 0}, {41, 200}, {70, 0}});
+    deliver(screen);
+    for (int i = 0; i < 4 && saved.empty(); ++i) {
+        tickWith(screen, 3, 0.5);
+    }
+    ASSERT_EQ(saved.size(), 1u);
+    const std::int64_t id = saved[0].first.id;
+    EXPECT_NE(hub->readSync([id](ostrel::MemoryStore& store) {
+        return *store.db().scalarInt("SELECT phash FROM frames WHERE id = " + std::to_string(id));
+    }),
+              static_cast<std::int64_t>(DisplayCapturer::frameHash(screen.view())))
+        << "its window is blanked";
+}
+
+TEST_F(RecorderCaptureTest, ABrowserWindowKeptAboveTheActiveOneIsJudgedOnItsOwn) {
+    workspace.applications[browserPID] = {browserPID, "firefox", "Firefox"};
+    const Rect frame{100, 100, 800, 600};
+    const AccessibleElement window = show(browserPID, "firefox", "Firefox", "Harbour", {"Page words"});
+    accessibility.at(window).document = "https://news.example/harbour";
+    platform::WindowServerWindow pictureInPicture{
+        1,         browserPID,          Rect{1500, 800, 320, 180}, std::nullopt, platform::WindowType::normal,
+        "firefox", "Picture-in-Picture"};
+    platform::WindowServerWindow page{
+        2, browserPID, frame, std::nullopt, platform::WindowType::normal, "firefox", "Harbour"};
+    page.active = true;
+    windowServer.windows = {pictureInPicture, page};
+    deliver(picture());
+    for (int i = 0; i < 4 && saved.empty(); ++i) {
+        tickWith(picture({{i, 10}}), 3, 0.5);
+    }
+    ASSERT_EQ(saved.size(), 1u) << "the active window is the one in front";
+    EXPECT_EQ(stored(0).url, "https://news.example/harbour");
 }
 
 } // namespace

@@ -18,7 +18,9 @@ class WindowListTest : public ::testing::Test {
   protected:
     WindowListTest() {
         workspace.applications[browserPID] = {browserPID, "firefox", "Firefox"};
-        workspace.applications[editorPID] = {editorPID, "org.gnome.TextEditor", "Text Editor"};
+        platform::RunningApplication editor{editorPID, "org.gnome.TextEditor", "Text Editor"};
+        editor.desktopFileKnown = true;
+        workspace.applications[editorPID] = editor;
     }
 
     // Side by side, so that none lies in front of another.
@@ -92,6 +94,17 @@ TEST_F(WindowListTest, NamesTheOpaqueWindowsInFrontOfEachBrowserWindow) {
     EXPECT_EQ(windows[1].coveringFrames,
               (std::vector<Rect>{{0, 0, 300, 200}, {355, 55, 190, 105}, {100, 100, 400, 300}}))
         << "another browser window in front covers it too";
+}
+
+TEST_F(WindowListTest, AProcessNoDesktopFileNamesIsListedUntilItsWindowsWereLookedAt) {
+    constexpr std::int32_t unnamedPID = 300;
+    workspace.applications[unnamedPID] = {unnamedPID, "surf", "surf"};
+    windowServer.windows = {window(1, unnamedPID, "surf"), window(2, editorPID, "gnome-text-editor")};
+    ASSERT_EQ(list.current().size(), 1u) << "it may be a browser";
+    kinds.looked(unnamedPID, false);
+    EXPECT_TRUE(list.current().empty()) << "no page in its windows: no browser";
+    kinds.looked(unnamedPID, true);
+    EXPECT_EQ(list.current().size(), 1u) << "a page in one of its windows: a browser";
 }
 
 } // namespace

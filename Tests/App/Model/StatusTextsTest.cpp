@@ -85,6 +85,12 @@ TEST(StatusTextsTest, TheLineUnderTheStatus) {
              {{recording, SkipReason::unverifiedBrowser("Chromium"), normal, mains, true},
               "Not recording Chromium: it shows no accessibility tree to check for private windows. Start it "
               "again (a Chromium-based browser with --force-renderer-accessibility)"},
+             {{recording, SkipReason::unknownBrowser("qutebrowser", "org.qutebrowser.qutebrowser"), normal,
+               mains, true},
+              "Not recording qutebrowser: can't tell its private windows apart"},
+             {{recording, SkipReason::noPageAddress("Surf", "org.example.Surf"), normal, mains, true},
+              "Not recording Surf: it doesn't say which website it shows, and some websites are never "
+              "recorded"},
              // A skip reason is told whatever the recorder does.
              {{RecorderStatus::paused(), SkipReason::secureInput(), normal, mains, true},
               "Not recording while a password is being typed"},

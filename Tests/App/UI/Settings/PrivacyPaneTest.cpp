@@ -11,6 +11,7 @@
 #include "UI/Shared/ActivityIndicator.h"
 #include "UI/Shared/ToggleSwitch.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -439,6 +440,50 @@ TEST_F(PrivacyPaneTest, EachBrowserNotRecordedIsToldWithWhatToDoInOneClickWhereT
     context().setUnrecordedBrowsers({});
     EXPECT_FALSE(section.isVisibleTo(pane.get()));
     EXPECT_EQ(store->totalWrites(), 0) << "no setting changed";
+}
+
+TEST_F(PrivacyPaneTest, ABrowserWhosePrivateWindowsCannotBeToldApartIsRecordedOnlyAtTheUsersWord) {
+    using Reason = UnrecordedBrowser::Reason;
+    install("org.qutebrowser.qutebrowser", "qutebrowser");
+    auto pane = makePane();
+    context().setUnrecordedBrowsers(
+        {{"org.qutebrowser.qutebrowser", "qutebrowser", Reason::privateWindowsUnknown},
+         {"org.example.Surf", "Surf", Reason::noPageAddress}});
+    const auto row = [&](const char* name) -> QWidget& {
+        auto* found = pane->findChild<QWidget*>(name);
+        EXPECT_TRUE(found) << name;
+        return found ? *found : *pane;
+    };
+    QWidget& qutebrowser = row("browser:org.qutebrowser.qutebrowser");
+    EXPECT_EQ(text(qutebrowser, "browserNotice"),
+              "qutebrowser is not recorded: can't tell its private windows apart.");
+    auto* anyway = child<QCheckBox>(qutebrowser, "recordAnyway");
+    EXPECT_EQ(anyway->text(), "Record qutebrowser anyway");
+    EXPECT_EQ(text(qutebrowser, "recordAnywayNote"), "Its private windows would then be recorded too.");
+    EXPECT_FALSE(anyway->isChecked());
+    EXPECT_EQ(text(row("browser:org.example.Surf"), "browserNotice"),
+              "Surf is not recorded while some websites are never recorded: it doesn't say which website it "
+              "shows.");
+    EXPECT_EQ(row("browser:org.example.Surf").findChild<QCheckBox*>("recordAnyway"), nullptr)
+        << "nothing to choose: the address is what is missing";
+    EXPECT_TRUE(testsupport::savePictures(*pane, "settings-privacy-browsers-unknown"));
+
+    anyway->click();
+    EXPECT_EQ(settings().browsersRecordedAnyway(), Ids{"org.qutebrowser.qutebrowser"});
+    EXPECT_EQ(store->writes["browsersRecordedAnyway"], 1);
+    // Recorded from now on, it leaves the session's list and stays in the pane, to be taken back.
+    context().setUnrecordedBrowsers({});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* kept = child<QCheckBox>(row("browser:org.qutebrowser.qutebrowser"), "recordAnyway");
+    EXPECT_TRUE(kept->isChecked());
+    EXPECT_EQ(kept->text(), "Record qutebrowser anyway") << "named as installed";
+    EXPECT_EQ(text(row("browser:org.qutebrowser.qutebrowser"), "browserNotice"),
+              "qutebrowser is recorded at your word: can't tell its private windows apart.");
+    EXPECT_TRUE(testsupport::savePictures(*pane, "settings-privacy-browsers-recorded-anyway"));
+    kept->click();
+    EXPECT_TRUE(settings().browsersRecordedAnyway().empty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(child(*pane, "unrecordedBrowsers")->isVisibleTo(pane.get()));
 }
 
 TEST_F(PrivacyPaneTest, Pictures) {
