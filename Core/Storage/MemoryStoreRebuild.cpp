@@ -333,6 +333,9 @@ RebuildLosses MemoryStore::rebuild(const fs::path& source, const fs::path& desti
             lost[table.name] = lostRows(db, table, walk);
         }
         losses.moments = lost["frames"];
+        // The text of a moment whose row was lost is lost with it; kept, it would hold the id that
+        // the next new moment takes, and refuse that moment.
+        db.execute("DELETE FROM main.frame_text WHERE frame_id NOT IN (SELECT id FROM main.frames)");
         // Every moment is stored with a text row, empty or not.
         losses.texts = count(
             db, "SELECT count(*) FROM main.frames WHERE id NOT IN (SELECT frame_id FROM main.frame_text)");

@@ -256,6 +256,8 @@ TEST_F(MemoryStoreRebuildTest, TheLastPageOfAnyTableDamagedKeepsEveryReadableMom
                   expected.remadeSegments)
             << "rows made again are left open, for the files to settle them";
         EXPECT_EQ(memory.db().scalarText("PRAGMA quick_check"), "ok");
+        EXPECT_NO_THROW(memory.insertFrame(testsupport::Moment(noon + 9000).lines({"after the repair"})))
+            << "a new moment is kept, whatever id it takes";
     }
 }
 
