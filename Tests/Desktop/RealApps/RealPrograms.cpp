@@ -86,8 +86,8 @@ RealPrograms::~RealPrograms() {
 
 QStringList RealPrograms::missing() {
     QStringList missing;
-    for (const QString program : {"firefox-esr", "chromium", "epiphany", "lowriter", "localc", "mousepad",
-                                  "xterm", "pinentry-qt", "ssh-askpass"}) {
+    for (const QString program : {"firefox-esr", "chromium", "epiphany", "dillo", "lowriter", "localc",
+                                  "mousepad", "xterm", "pinentry-qt", "ssh-askpass"}) {
         if (QStandardPaths::findExecutable(program).isEmpty()) {
             missing << program;
         }
@@ -173,6 +173,10 @@ void RealPrograms::epiphany(const QString& url, bool incognito) {
     }
     start("epiphany", QStringList(arguments) << url);
     epiphanyRunning_ = true;
+}
+
+void RealPrograms::dillo(const QString& url) {
+    start("dillo", {url});
 }
 
 void RealPrograms::office(const QString& launcher, const std::filesystem::path& file) {

@@ -33,6 +33,8 @@ class RealPrograms {
     // GNOME Web showing `url`; once it runs, later calls open `url` in a new window of it. An incognito
     // window is a browser of its own, as GNOME Web's incognito mode starts one.
     void epiphany(const QString& url, bool incognito = false);
+    // Dillo showing `url`.
+    void dillo(const QString& url);
     // LibreOffice Writer showing `file`, with a fresh profile that shows no tips at its start; once
     // LibreOffice runs, it opens the file in a window of that same process.
     void writer(const std::filesystem::path& file);
