@@ -11,8 +11,9 @@
 namespace vesperline::platform {
 
 // Synchronous reads of other applications' accessibility trees. Every read is bounded by a
-// time-out of 0.3 s, and every failure (no such node, no answer, a value of the wrong kind) reads as
-// an absent value. Reads may be made from any one thread at a time.
+// time-out of 0.3 s and by what it can make the other program build (no list of children that the
+// program makes only when asked), and every failure (no such node, no answer, a value of the wrong
+// kind) reads as an absent value. Reads may be made from any one thread at a time.
 class Accessibility {
   public:
     virtual ~Accessibility() = default;
@@ -48,7 +49,11 @@ class Accessibility {
     // The node's value: the whole text of a text node, the text of a label.
     virtual std::optional<std::string> value(const AccessibleElement& element) = 0;
     virtual std::optional<ostrel::Rect> frame(const AccessibleElement& element) = 0;
-    virtual std::optional<std::vector<AccessibleElement>> children(const AccessibleElement& element) = 0;
+    // The children of a node whose branch was just read (with `node` or `labels`). Nothing is asked
+    // of the program where the branch has none or withholds them (a spreadsheet's table would build
+    // billions of cells to list them): then absent where it withholds them, empty where it has none.
+    virtual std::optional<std::vector<AccessibleElement>> children(const AccessibleElement& element,
+                                                                   const AccessibleBranch& branch) = 0;
     // Only the children that are shown, for nodes that can tell them apart cheaply.
     virtual std::optional<std::vector<AccessibleElement>>
     visibleChildren(const AccessibleElement& element) = 0;
@@ -58,9 +63,6 @@ class Accessibility {
     // The address of the document the node shows (a window's file, a web area's page), as the
     // application gives it: it may name the application's own interface ("chrome://", "about:").
     virtual std::optional<std::string> documentAddress(const AccessibleElement& element) = 0;
-    // Whether the node is shown on screen now; a browser keeps the pages of its other tabs in its tree,
-    // in the same place as the page shown.
-    virtual std::optional<bool> isShowing(const AccessibleElement& element) = 0;
     // Whether the node is a window its toolkit marks as the one the user works in.
     virtual std::optional<bool> isActive(const AccessibleElement& element) = 0;
     // The node's parent; absent for an application's root and for a node that cannot be read. A part

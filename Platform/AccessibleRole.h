@@ -28,6 +28,8 @@ enum class AccessibleRole {
     table,
     outline,
     browser,
+    // A tab of a tab strip; in some toolkits it holds its page.
+    pageTab,
 };
 
 } // namespace vesperline::platform

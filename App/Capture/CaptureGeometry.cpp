@@ -43,4 +43,20 @@ std::optional<ostrel::RelativeRect> relativeWindowRect(const ostrel::Rect& windo
                                 inter.height / display.height};
 }
 
+std::optional<ostrel::RelativeRect> recognitionRect(const ostrel::Rect& window, bool browser,
+                                                    const std::optional<ostrel::Rect>& page,
+                                                    const ostrel::Rect& display) {
+    if (!browser) {
+        return relativeWindowRect(window, display);
+    }
+    if (!page) {
+        return std::nullopt;
+    }
+    const ostrel::Rect shown = page->intersection(window);
+    if (shown.isEmpty()) {
+        return std::nullopt;
+    }
+    return relativeWindowRect(shown, display);
+}
+
 } // namespace vesperline::CaptureGeometry

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Capture/BrowserPageArea.h"
 #include "Capture/DisplayCapturer.h"
 #include "Capture/FrontmostTracker.h"
 #include "Capture/OCRService.h"
@@ -220,7 +221,8 @@ class Recorder final {
     // pictures-unavailable event).
     SavingIssue picturesMissing();
     std::vector<std::string> readLines(const std::optional<platform::AccessibleElement>& element,
-                                       const std::optional<ostrel::Rect>& frame, WindowInspector::Text& read);
+                                       const std::optional<ostrel::Rect>& frame, bool browser,
+                                       WindowInspector::Text& read);
     // A web document in the window of an application not taken as a browser: the moment, read
     // without a browser's checks, is not kept.
     bool foundUnexpectedBrowser(const FrontmostApp& app, bool webDocument);
@@ -246,6 +248,7 @@ class Recorder final {
     OCRService ocr_;
     WindowInspector inspector_;
     WindowJudge judge_;
+    BrowserPageArea pageArea_{inspector_};
     // The secure windows the streams were last told to blank.
     std::set<std::uint32_t> blankedSecureWindows_;
     SegmentManager segments_;

@@ -53,12 +53,13 @@ bool Recorder::foundUnexpectedBrowser(const FrontmostApp& app, bool webDocument)
 }
 
 std::vector<std::string> Recorder::readLines(const std::optional<platform::AccessibleElement>& element,
-                                             const std::optional<ostrel::Rect>& frame,
+                                             const std::optional<ostrel::Rect>& frame, bool browser,
                                              WindowInspector::Text& read) {
-    read = element
-               ? inspector_.readText(*element, frame, WindowInspector::readTextMaxNodes,
-                                     WindowInspector::readTextMaxCharacters, WindowInspector::readTextSeconds)
-               : WindowInspector::Text{};
+    // Of a browser's window only its page: its tab strip and address bar name other pages.
+    read = element ? inspector_.readText(*element, frame, WindowInspector::readTextMaxNodes,
+                                         WindowInspector::readTextMaxCharacters,
+                                         WindowInspector::readTextSeconds, browser)
+                   : WindowInspector::Text{};
     return ostrel::LineSplitter::lines(read.text, maxLineCharacters, maxLines);
 }
 
@@ -157,15 +158,15 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     const bool ocrPreferred = category == ostrel::AppCategory::ocrPreferred;
     const bool readsTree = isActive && !(ocrPreferred && policy_.ocrNow);
     WindowInspector::Text read;
-    const std::vector<std::string> lines =
-        readLines(readsTree ? window.element : std::nullopt, window.frame, read);
+    const std::vector<std::string> lines = readLines(readsTree ? window.element : std::nullopt, window.frame,
+                                                     isActive && judge_.isBrowser(app), read);
     if (isActive && foundUnexpectedBrowser(app, read.webDocument)) {
         dropForPrivacy();
         return;
     }
     // A browser names a new page before its tree holds the page: the page's moment waits for its text,
     // a while, rather than be kept with recognised text that its later moments would only repeat.
-    if (readsTree && window.element && read.complete && !read.readShownPage && judge_.isBrowser(app) &&
+    if (readsTree && window.element && read.complete && !read.shownPage && judge_.isBrowser(app) &&
         state.contextChangedAt && now - *state.contextChangedAt < pageTreeWait) {
         passOver();
         states_[display] = state;
@@ -176,7 +177,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     std::vector<std::string> newLines = deduper_.filter(lines, context, date);
     const bool enoughText =
         ostrel::Graphemes::boundaries(text, enoughAccessibleText).size() > enoughAccessibleText;
-    const bool readsPicture = !enoughText || ocrPreferred;
+    const bool readsPicture = !enoughText || ocrPreferred || read.unlistedContent;
 
     // The text that recognition is yet to read from a picture that visibly changed (a line typed
     // into a terminal changes a sliver of the screen and no bit of the hash) may well be new: such a
@@ -195,13 +196,26 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         return;
     }
 
+    // Only the window's part of the picture is read, of a browser's only its page; a display that is
+    // not active is read whole.
+    std::optional<ostrel::RelativeRect> recognitionRect = windowRect;
+    bool recognisable = readsPicture;
+    if (readsPicture && isActive && judge_.isBrowser(app)) {
+        const std::optional<ostrel::Rect> page =
+            window.element ? pageArea_.frame(*window.element, window.title, read) : std::nullopt;
+        recognitionRect =
+            window.frame ? CaptureGeometry::recognitionRect(*window.frame, true, page, bounds) : std::nullopt;
+        // A page too small to be read alone is not read at all: recognition would read the whole
+        // picture instead.
+        recognisable = recognitionRect && OCRService::recognitionRegion(*recognitionRect);
+    }
+
     ostrel::TextSource source = lines.empty() ? ostrel::TextSource() : ostrel::TextSource::accessibility();
     ostrel::OCRState ocrState = ostrel::OCRState::notNeeded;
-    if (!readsPicture) {
+    if (!recognisable) {
         ocrState = ostrel::OCRState::notNeeded;
     } else if (policy_.ocrNow && !ocr_.unavailableReason()) {
-        // Only the window's part of the picture is read; a display that is not active is read whole.
-        const auto observations = ocr_.recognize(picture, windowRect);
+        const auto observations = ocr_.recognize(picture, recognitionRect);
         const std::vector<std::string> ocrLines = ostrel::LineSplitter::lines(
             joined(OCRService::orderedLines(observations)), maxLineCharacters, maxLines);
         const std::vector<std::string> newOCRLines = deduper_.filter(ocrLines, context, date);
@@ -245,7 +259,8 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     frame.ocrState = ocrState;
     frame.textSource = source;
     frame.lines = std::move(newLines);
-    frame.windowRect = windowRect;
+    // What the recognition of a later moment reads.
+    frame.windowRect = recognitionRect;
     saveFrame(frame, project, position ? SavingIssue::none : picturesMissing());
 
     // Advanced whether or not the insert succeeded.
@@ -275,7 +290,8 @@ void Recorder::captureTextOnly(const FrontmostApp& app, const WindowSnapshot& wi
         return;
     }
     WindowInspector::Text read;
-    const std::vector<std::string> lines = readLines(window.element, window.frame, read);
+    const std::vector<std::string> lines =
+        readLines(window.element, window.frame, judge_.isBrowser(app), read);
     if (foundUnexpectedBrowser(app, read.webDocument)) {
         state.lastCaptureAt = now;
         states_[display] = state;

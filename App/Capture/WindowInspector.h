@@ -35,15 +35,26 @@ class WindowInspector {
         bool operator==(const Page&) const = default;
     };
 
+    // The page a browser window shows: its web document, and where it lies on screen.
+    struct ShownPage {
+        platform::AccessibleElement element;
+        std::optional<ostrel::Rect> frame;
+
+        bool operator==(const ShownPage&) const = default;
+    };
+
     struct Text {
         std::string text;
         int nodesVisited = 0;
         bool complete = true;
-        // A web page shown in the window was read: a browser builds the tree of a page some time
-        // after it names the page.
-        bool readShownPage = false;
+        // The web page shown in the window, when it was read: a browser builds the tree of a page
+        // some time after it names the page.
+        std::optional<ShownPage> shownPage;
         // The window holds a web document: it is a browser's, whatever its application says it is.
         bool webDocument = false;
+        // A part of the window that is shown withholds its children from reads (a spreadsheet's
+        // cells): its text is only in the picture.
+        bool unlistedContent = false;
 
         bool operator==(const Text&) const = default;
     };
@@ -83,8 +94,20 @@ class WindowInspector {
     // The page a browser window shows and whether the window is private: marked so in its tree, or
     // its process started for private browsing only (such a browser marks no window).
     Page browserPage(const platform::AccessibleElement& window, bool search);
+    // The visible text of a window; with `pageOnly` (a browser's window) only the text of the page it
+    // shows, never its tab strip, address bar or toolbars, which name other pages.
     Text readText(const platform::AccessibleElement& window, std::optional<ostrel::Rect> visible,
-                  int maxNodes, int maxCharacters, double seconds);
+                  int maxNodes, int maxCharacters, double seconds, bool pageOnly = false);
+    // The page a browser window shows: the first web document, breadth first, that is showing and
+    // not in a tab behind the selected one, without entering pages or menus; absent when none is
+    // found within 300 nodes.
+    std::optional<ShownPage> shownPage(const platform::AccessibleElement& window);
+    // A page found before, read again: absent once it is no longer shown.
+    std::optional<ShownPage> stillShown(const platform::AccessibleElement& page);
+    // Where a shown page lies on screen: its own extents, or where the browser gives none (Firefox,
+    // for a page it has just laid out) those of the nearest node around it that has some, short of
+    // the window itself, which holds the tab strip too. Absent when neither can be had.
+    std::optional<ostrel::Rect> pageArea(const ShownPage& page);
 
   private:
     // The window (a child of its application's root) that holds the node, across the processes a

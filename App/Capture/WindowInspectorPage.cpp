@@ -22,9 +22,17 @@ constexpr std::array<std::string_view, 11> privateMarkers = {
     "gizli gezinti", "ozel tarama", "ozel dolasma",     "ozel dolasim",   "ozel pencere"};
 
 constexpr int maxNodes = 1500;
+// The shown page lies near the top of a browser's tree, beside its toolbars.
+constexpr int maxShownPageNodes = 300;
 // Markers deeper than this are not believed; below the other limit nothing is entered.
 constexpr int maxMarkerDepth = 8;
 constexpr int maxChildDepth = 13;
+
+// A tab that holds its page (a notebook's) shows it only while selected, whatever the page says of
+// itself.
+bool hidesPage(AccessibleRole role, const platform::AccessibleBranch& branch) {
+    return role == AccessibleRole::pageTab && !branch.isSelected();
+}
 
 bool carriesMarker(std::string_view label) {
     if (label == wholeLabelMarker) {
@@ -81,7 +89,13 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
     const auto application = pid ? workspace_->runningApplication(*pid) : std::nullopt;
     const bool startedPrivate = application && application->startedPrivate;
     std::optional<std::string> webAreaURL;
-    std::vector<std::pair<AccessibleElement, int>> queue{{window, 0}};
+    struct Entry {
+        AccessibleElement element;
+        int depth = 0;
+        // Below a tab that is not the selected one: its page is not shown, whatever it says.
+        bool inHiddenTab = false;
+    };
+    std::vector<Entry> queue{{window, 0, false}};
     int failures = 0;
     bool deep = false;
     bool found = false;
@@ -92,8 +106,7 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
         if (index == maxNodes) {
             break;
         }
-        const AccessibleElement element = queue[index].first;
-        const int depth = queue[index].second;
+        const auto [element, depth, inHiddenTab] = queue[index];
         if (depth > maxMarkerDepth) {
             deep = true;
         }
@@ -113,7 +126,7 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
             // Web content is never entered; its address is the page's when the window has none. The
             // pages of the other tabs lie in the tree too, where the shown one is: a page that cannot
             // be told shown is not taken for it.
-            if (!document && !webAreaURL && accessibility_.isShowing(element) == true) {
+            if (!document && !webAreaURL && !inHiddenTab && labels->branch.isShowing()) {
                 webAreaURL = pageAddress(accessibility_.documentAddress(element));
             }
             continue;
@@ -122,9 +135,12 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
             found = true;
         }
         if (depth <= maxChildDepth) {
-            if (const auto children = accessibility_.children(element)) {
+            // Markers are still looked for below a hidden tab: a private tab behind makes the window
+            // private.
+            const bool hidden = inHiddenTab || hidesPage(labels->role, labels->branch);
+            if (const auto children = accessibility_.children(element, labels->branch)) {
                 for (const AccessibleElement& child : *children) {
-                    queue.emplace_back(child, depth + 1);
+                    queue.push_back({child, depth + 1, hidden});
                 }
             }
         }
@@ -142,6 +158,63 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
     // Only the document shown gives the address: an address bar holds what is being typed too.
     page.url = document ? document : webAreaURL;
     return page;
+}
+
+std::optional<WindowInspector::ShownPage> WindowInspector::shownPage(const AccessibleElement& window) {
+    std::vector<std::pair<AccessibleElement, int>> queue{{window, 0}};
+    for (std::size_t index = 0; index < queue.size() && index < maxShownPageNodes; ++index) {
+        const auto [element, depth] = queue[index];
+        const auto node = accessibility_.node(element);
+        if (!node) {
+            continue;
+        }
+        if (node->role == AccessibleRole::webArea) {
+            if (node->branch.isShowing()) {
+                return ShownPage{element, node->frame};
+            }
+            continue;
+        }
+        const bool passedOver = node->role == AccessibleRole::menuBar || node->role == AccessibleRole::menu ||
+                                node->role == AccessibleRole::scrollBar ||
+                                node->role == AccessibleRole::image;
+        if (passedOver || hidesPage(node->role, node->branch) || depth > maxChildDepth) {
+            continue;
+        }
+        if (const auto children = accessibility_.children(element, node->branch)) {
+            for (const AccessibleElement& child : *children) {
+                queue.emplace_back(child, depth + 1);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowInspector::ShownPage> WindowInspector::stillShown(const AccessibleElement& page) {
+    const auto node = accessibility_.node(page);
+    if (!node || node->role != AccessibleRole::webArea || !node->branch.isShowing()) {
+        return std::nullopt;
+    }
+    return ShownPage{page, node->frame};
+}
+
+std::optional<ostrel::Rect> WindowInspector::pageArea(const ShownPage& page) {
+    // A browser nests its page a few nodes below the window at most.
+    constexpr int maxLevelsUp = 3;
+    std::optional<ostrel::Rect> frame = page.frame;
+    AccessibleElement current = page.element;
+    for (int level = 0; level < maxLevelsUp && !(frame && !frame->isEmpty()); ++level) {
+        const auto parent = accessibility_.parent(current);
+        const auto node = parent ? accessibility_.node(*parent) : std::nullopt;
+        if (!node || node->role == AccessibleRole::window || node->role == AccessibleRole::application) {
+            return std::nullopt;
+        }
+        frame = node->frame;
+        current = *parent;
+    }
+    if (!frame || frame->isEmpty()) {
+        return std::nullopt;
+    }
+    return frame;
 }
 
 } // namespace vesperline

@@ -55,9 +55,15 @@ std::optional<std::string> WindowInspector::elementText(const AccessibleElement&
 
 WindowInspector::Text WindowInspector::readText(const AccessibleElement& window,
                                                 std::optional<ostrel::Rect> visible, int maxNodes,
-                                                int maxCharacters, double seconds) {
+                                                int maxCharacters, double seconds, bool pageOnly) {
     const double deadline = clock_.uptime() + seconds;
-    std::vector<std::pair<AccessibleElement, int>> stack{{window, 0}};
+    struct Entry {
+        AccessibleElement element;
+        int depth = 0;
+        // Within the page the window shows.
+        bool inPage = false;
+    };
+    std::vector<Entry> stack{{window, 0, false}};
     std::string text;
     long long characters = 0;
     Text result;
@@ -75,7 +81,7 @@ WindowInspector::Text WindowInspector::readText(const AccessibleElement& window,
         characters += static_cast<long long>(ostrel::Graphemes::count(*piece));
     };
     while (!stack.empty()) {
-        auto [element, depth] = std::move(stack.back());
+        auto [element, depth, inPage] = std::move(stack.back());
         stack.pop_back();
         ++result.nodesVisited;
         if (result.nodesVisited > maxNodes || characters > maxCharacters) {
@@ -93,26 +99,40 @@ WindowInspector::Text WindowInspector::readText(const AccessibleElement& window,
         if (visible && node->frame && !node->frame->isEmpty() && !node->frame->intersects(*visible)) {
             continue;
         }
+        const bool reads = inPage || !pageOnly;
         bool enter = false;
         switch (node->role) {
         case AccessibleRole::staticText:
-            appendPiece(nonBlank(accessibility_.value(element)));
+            if (reads) {
+                appendPiece(nonBlank(accessibility_.value(element)));
+            }
             break;
         case AccessibleRole::textArea:
         case AccessibleRole::textField:
-            appendPiece(elementText(element));
+            if (reads) {
+                appendPiece(elementText(element));
+            }
             break;
         case AccessibleRole::comboBox:
         case AccessibleRole::textBlock:
-            appendPiece(elementText(element));
+            if (reads) {
+                appendPiece(elementText(element));
+            }
             enter = depth <= maxChildDepth;
+            break;
+        case AccessibleRole::pageTab:
+            // A tab that holds its page (a notebook's) shows it only while selected, whatever the
+            // page says of itself.
+            enter = depth <= maxChildDepth && node->branch.isSelected();
             break;
         case AccessibleRole::webArea:
             result.webDocument = true;
             // The pages of a browser's other tabs lie in the tree too, where the shown one is: a page
             // that cannot be told shown is not read.
-            enter = depth <= maxChildDepth && accessibility_.isShowing(element) == true;
-            result.readShownPage = result.readShownPage || enter;
+            enter = depth <= maxChildDepth && node->branch.isShowing();
+            if (enter && !result.shownPage) {
+                result.shownPage = ShownPage{element, node->frame};
+            }
             break;
         default:
             enter = !isSkippedRole(node->role) && depth <= maxChildDepth;
@@ -125,13 +145,20 @@ WindowInspector::Text WindowInspector::readText(const AccessibleElement& window,
         if (isListLike(node->role)) {
             children = accessibility_.visibleChildren(element);
         }
+        if (!children && node->branch.withholdsChildren()) {
+            // Its children are not asked for (a spreadsheet's table would build billions of cells):
+            // what it shows is left to the picture.
+            result.unlistedContent = result.unlistedContent || reads;
+            continue;
+        }
         if (!children) {
-            children = accessibility_.children(element);
+            children = accessibility_.children(element, node->branch);
         }
         if (children) {
             // Reversed, so the first child is taken next and the text reads in document order.
+            const bool childrenInPage = inPage || node->role == AccessibleRole::webArea;
             for (auto child = children->rbegin(); child != children->rend(); ++child) {
-                stack.emplace_back(std::move(*child), depth + 1);
+                stack.push_back({std::move(*child), depth + 1, childrenInPage});
             }
         }
     }

@@ -84,7 +84,7 @@ std::optional<AccessibleNode> FakeAccessibility::node(const AccessibleElement& e
     if (!node || !node->readable) {
         return std::nullopt;
     }
-    return AccessibleNode{node->role, node->frame};
+    return AccessibleNode{node->role, node->frame, branchOf(*node)};
 }
 
 std::optional<AccessibleLabels> FakeAccessibility::labels(const AccessibleElement& element) {
@@ -96,7 +96,7 @@ std::optional<AccessibleLabels> FakeAccessibility::labels(const AccessibleElemen
     if (!node || !node->readable) {
         return std::nullopt;
     }
-    return AccessibleLabels{node->role, node->description, node->title, node->help};
+    return AccessibleLabels{node->role, node->description, node->title, node->help, branchOf(*node)};
 }
 
 std::optional<AccessibleRole> FakeAccessibility::role(const AccessibleElement& element) {
@@ -140,10 +140,6 @@ std::optional<std::string> FakeAccessibility::documentAddress(const AccessibleEl
     return field(element, &FakeAccessibleNode::document);
 }
 
-std::optional<bool> FakeAccessibility::isShowing(const AccessibleElement& element) {
-    return field(element, &FakeAccessibleNode::showing);
-}
-
 std::optional<bool> FakeAccessibility::isActive(const AccessibleElement& element) {
     return field(element, &FakeAccessibleNode::active);
 }
@@ -156,9 +152,26 @@ std::optional<std::int32_t> FakeAccessibility::processID(const AccessibleElement
     return field(element, &FakeAccessibleNode::pid);
 }
 
-std::optional<std::vector<AccessibleElement>> FakeAccessibility::children(const AccessibleElement& element) {
-    const FakeAccessibleNode* node = find(element);
-    return node ? std::optional(node->children) : std::nullopt;
+AccessibleBranch FakeAccessibility::branchOf(const FakeAccessibleNode& node) {
+    AccessibleBranch branch;
+    branch.childCount = node.reportedChildCount.value_or(static_cast<long long>(node.children.size()));
+    if (node.showing) {
+        branch.states = AccessibleStates{*node.showing, node.selected, node.managesDescendants};
+    }
+    return branch;
+}
+
+std::optional<std::vector<AccessibleElement>> FakeAccessibility::children(const AccessibleElement& element,
+                                                                          const AccessibleBranch& branch) {
+    FakeAccessibleNode* node = find(element);
+    if (!node || branch.withholdsChildren()) {
+        return std::nullopt;
+    }
+    if (!branch.hasListableChildren()) {
+        return std::vector<AccessibleElement>();
+    }
+    ++node->listings;
+    return node->children;
 }
 
 std::optional<std::string> FakeAccessibility::stringForRange(const AccessibleElement& element,

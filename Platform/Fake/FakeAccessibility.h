@@ -21,7 +21,10 @@ struct FakeAccessibleNode {
     std::optional<std::string> help;
     std::optional<std::string> value;
     std::optional<std::string> document;
+    // Absent: the node's states cannot be read.
     std::optional<bool> showing = true;
+    bool selected = false;
+    bool managesDescendants = false;
     std::optional<bool> active = false;
     // Its state says it has the keyboard focus, whether or not `FakeAccessibility::focused` says so.
     bool focusedState = false;
@@ -32,7 +35,11 @@ struct FakeAccessibleNode {
     std::optional<long long> characterCount;
     std::optional<TextRange> visibleRange;
     std::vector<AccessibleElement> children;
+    // How many children the node says it has: the number of `children` unless set.
+    std::optional<long long> reportedChildCount;
     std::optional<std::vector<AccessibleElement>> visibleChildren;
+    // How often its children were listed.
+    int listings = 0;
 };
 
 // An accessibility tree built by a test. Nodes are added under a parent; the windows of a process,
@@ -78,18 +85,19 @@ class FakeAccessibility final : public Accessibility {
     std::optional<std::string> title(const AccessibleElement& element) override;
     std::optional<std::string> value(const AccessibleElement& element) override;
     std::optional<ostrel::Rect> frame(const AccessibleElement& element) override;
-    std::optional<std::vector<AccessibleElement>> children(const AccessibleElement& element) override;
+    std::optional<std::vector<AccessibleElement>> children(const AccessibleElement& element,
+                                                           const AccessibleBranch& branch) override;
     std::optional<std::vector<AccessibleElement>> visibleChildren(const AccessibleElement& element) override;
     std::optional<long long> characterCount(const AccessibleElement& element) override;
     std::optional<TextRange> visibleCharacterRange(const AccessibleElement& element) override;
     std::optional<std::string> stringForRange(const AccessibleElement& element, TextRange range) override;
     std::optional<std::string> documentAddress(const AccessibleElement& element) override;
-    std::optional<bool> isShowing(const AccessibleElement& element) override;
     std::optional<bool> isActive(const AccessibleElement& element) override;
     std::optional<AccessibleElement> parent(const AccessibleElement& element) override;
     std::optional<std::int32_t> processID(const AccessibleElement& element) override;
 
   private:
+    static AccessibleBranch branchOf(const FakeAccessibleNode& node);
     // The node, or null for an element of no fake tree.
     FakeAccessibleNode* find(const AccessibleElement& element);
     template <typename Value>

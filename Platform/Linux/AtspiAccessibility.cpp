@@ -419,6 +419,12 @@ QDBusPendingCall askProcessID(const QDBusConnection& bus, const QString& connect
     return bus.asyncCall(message, timeoutMilliseconds);
 }
 
+// The state bits a walk goes by.
+AccessibleStates accessibleStates(std::uint64_t bits) {
+    const auto has = [&](int state) { return (bits >> state & 1) != 0; };
+    return {has(ATSPI_STATE_SHOWING), has(ATSPI_STATE_SELECTED), has(ATSPI_STATE_MANAGES_DESCENDANTS)};
+}
+
 std::optional<AccessibleRole> roleOf(QDBusPendingCall& call) {
     const auto role = integerOf(call);
     if (!role) {
@@ -428,6 +434,16 @@ std::optional<AccessibleRole> roleOf(QDBusPendingCall& call) {
 }
 
 } // namespace
+
+AtspiAccessibility::BranchCalls AtspiAccessibility::sendBranch(const AccessibleElement& element) {
+    return {sendGet(bus(), element, accessibleInterface, QStringLiteral("ChildCount")),
+            send(bus(), element, accessibleInterface, QStringLiteral("GetState"))};
+}
+
+AccessibleBranch AtspiAccessibility::branchOf(BranchCalls& calls) {
+    const auto bits = statesOf(calls.states);
+    return {integerOf(calls.count), bits ? std::optional(accessibleStates(*bits)) : std::nullopt};
+}
 
 std::optional<AccessibleElement> AtspiAccessibility::application(std::int32_t pid) {
     const QDBusConnection connection = bus();
@@ -481,7 +497,9 @@ std::optional<std::vector<AccessibleElement>> AtspiAccessibility::windows(std::i
     if (!application) {
         return std::nullopt;
     }
-    return children(*application);
+    // An application's root holds its windows, which it has made already: they are listed outright.
+    auto call = send(bus(), *application, accessibleInterface, QStringLiteral("GetChildren"));
+    return elementsOf(call, QString::fromStdString(application->bus));
 }
 
 std::optional<AccessibleElement> AtspiAccessibility::windowWithState(std::int32_t pid, int state) {
@@ -570,26 +588,30 @@ std::optional<AccessibleElement> AtspiAccessibility::focusedDescendant(const Acc
 std::optional<AccessibleNode> AtspiAccessibility::node(const AccessibleElement& element) {
     auto roleCall = send(bus(), element, accessibleInterface, QStringLiteral("GetRole"));
     auto extentsCall = sendExtents(bus(), element);
+    BranchCalls branchCalls = sendBranch(element);
     const auto role = roleOf(roleCall);
     const auto extents = extentsOf(extentsCall);
+    const AccessibleBranch branch = branchOf(branchCalls);
     if (!role) {
         return std::nullopt;
     }
-    return AccessibleNode{*role, extents};
+    return AccessibleNode{*role, extents, branch};
 }
 
 std::optional<AccessibleLabels> AtspiAccessibility::labels(const AccessibleElement& element) {
     auto roleCall = send(bus(), element, accessibleInterface, QStringLiteral("GetRole"));
     auto descriptionCall = sendGet(bus(), element, accessibleInterface, QStringLiteral("Description"));
     auto nameCall = sendGet(bus(), element, accessibleInterface, QStringLiteral("Name"));
+    BranchCalls branchCalls = sendBranch(element);
     const auto role = roleOf(roleCall);
     const auto description = stringOf(descriptionCall);
     const auto name = stringOf(nameCall);
+    const AccessibleBranch branch = branchOf(branchCalls);
     if (!role) {
         return std::nullopt;
     }
     // AT-SPI has no help text of its own; an empty description or name is no label.
-    return AccessibleLabels{*role, nonEmptyStd(description), nonEmptyStd(name), std::nullopt};
+    return AccessibleLabels{*role, nonEmptyStd(description), nonEmptyStd(name), std::nullopt, branch};
 }
 
 std::optional<AccessibleRole> AtspiAccessibility::role(const AccessibleElement& element) {
@@ -624,21 +646,30 @@ std::optional<ostrel::Rect> AtspiAccessibility::frame(const AccessibleElement& e
     return extentsOf(call);
 }
 
-std::optional<std::vector<AccessibleElement>> AtspiAccessibility::children(const AccessibleElement& element) {
+std::optional<std::vector<AccessibleElement>> AtspiAccessibility::children(const AccessibleElement& element,
+                                                                           const AccessibleBranch& branch) {
+    if (branch.withholdsChildren()) {
+        return std::nullopt;
+    }
+    if (!branch.hasListableChildren()) {
+        return std::vector<AccessibleElement>();
+    }
+    return listChildren(element, *branch.childCount);
+}
+
+std::optional<std::vector<AccessibleElement>>
+AtspiAccessibility::listChildren(const AccessibleElement& element, long long count) {
     // A part that another process draws into the window (GNOME Web's page) is left out of its
-    // container's list by the accessibility bridge, yet counted and given by index: the count is asked
-    // for alongside, so the way down into it costs no extra round trip where nothing is left out.
+    // container's list by the accessibility bridge, yet counted and given by index.
     constexpr long long maxChildrenByIndex = 64;
     auto listCall = send(bus(), element, accessibleInterface, QStringLiteral("GetChildren"));
-    auto countCall = sendGet(bus(), element, accessibleInterface, QStringLiteral("ChildCount"));
     const QString ownBus = QString::fromStdString(element.bus);
     auto children = elementsOf(listCall, ownBus);
-    const auto count = integerOf(countCall);
-    if (!children || !count || static_cast<long long>(children->size()) >= *count) {
+    if (!children || static_cast<long long>(children->size()) >= count) {
         return children;
     }
     std::vector<QDBusPendingCall> calls;
-    for (long long index = 0; index < std::min(*count, maxChildrenByIndex); ++index) {
+    for (long long index = 0; index < std::min(count, maxChildrenByIndex); ++index) {
         calls.push_back(
             send(bus(), element, accessibleInterface, QStringLiteral("GetChildAtIndex"), {int(index)}));
     }
@@ -761,10 +792,6 @@ std::optional<bool> AtspiAccessibility::hasState(const AccessibleElement& elemen
         return std::nullopt;
     }
     return (*bits >> state & 1) != 0;
-}
-
-std::optional<bool> AtspiAccessibility::isShowing(const AccessibleElement& element) {
-    return hasState(element, ATSPI_STATE_SHOWING);
 }
 
 std::optional<bool> AtspiAccessibility::isActive(const AccessibleElement& element) {

@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QObject>
 
 #include <QStringList>
@@ -61,13 +62,13 @@ class AtspiAccessibility final : public QObject, public Accessibility {
     std::optional<std::string> title(const AccessibleElement& element) override;
     std::optional<std::string> value(const AccessibleElement& element) override;
     std::optional<ostrel::Rect> frame(const AccessibleElement& element) override;
-    std::optional<std::vector<AccessibleElement>> children(const AccessibleElement& element) override;
+    std::optional<std::vector<AccessibleElement>> children(const AccessibleElement& element,
+                                                           const AccessibleBranch& branch) override;
     std::optional<std::vector<AccessibleElement>> visibleChildren(const AccessibleElement& element) override;
     std::optional<long long> characterCount(const AccessibleElement& element) override;
     std::optional<TextRange> visibleCharacterRange(const AccessibleElement& element) override;
     std::optional<std::string> stringForRange(const AccessibleElement& element, TextRange range) override;
     std::optional<std::string> documentAddress(const AccessibleElement& element) override;
-    std::optional<bool> isShowing(const AccessibleElement& element) override;
     std::optional<bool> isActive(const AccessibleElement& element) override;
     std::optional<AccessibleElement> parent(const AccessibleElement& element) override;
     std::optional<std::int32_t> processID(const AccessibleElement& element) override;
@@ -90,6 +91,16 @@ class AtspiAccessibility final : public QObject, public Accessibility {
     // The connection to the accessibility bus; not connected until the bus is found.
     QDBusConnection bus() const;
     std::optional<AccessibleElement> application(std::int32_t pid);
+    // A node's branch is read with its other values: its count and its states, asked together.
+    struct BranchCalls {
+        QDBusPendingCall count;
+        QDBusPendingCall states;
+    };
+    BranchCalls sendBranch(const AccessibleElement& element);
+    static AccessibleBranch branchOf(BranchCalls& calls);
+    // The children of a node that has `count` of them, which it does not withhold.
+    std::optional<std::vector<AccessibleElement>> listChildren(const AccessibleElement& element,
+                                                               long long count);
     // The first of the application's windows whose state has `state` set.
     std::optional<AccessibleElement> windowWithState(std::int32_t pid, int state);
     // Whether the node's state has `state` set.

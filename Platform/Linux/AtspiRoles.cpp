@@ -76,6 +76,8 @@ AccessibleRole accessibleRoleFromAtspi(std::uint32_t atspiRole) {
     case ATSPI_ROLE_TREE:
     case ATSPI_ROLE_TREE_TABLE:
         return AccessibleRole::outline;
+    case ATSPI_ROLE_PAGE_TAB:
+        return AccessibleRole::pageTab;
     default:
         return AccessibleRole::other;
     }

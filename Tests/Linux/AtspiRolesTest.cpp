@@ -35,7 +35,8 @@ TEST(AtspiRolesTest, TextBearingRolesOfPagesDocumentsAndToolkits) {
         // Containers and controls named by their label only.
         {"push button", ATSPI_ROLE_PUSH_BUTTON, AccessibleRole::other},
         {"panel", ATSPI_ROLE_PANEL, AccessibleRole::other},
-        {"browser tab", ATSPI_ROLE_PAGE_TAB, AccessibleRole::other},
+        // A tab: only the selected one's page is shown.
+        {"browser tab", ATSPI_ROLE_PAGE_TAB, AccessibleRole::pageTab},
         {"menu", ATSPI_ROLE_MENU, AccessibleRole::menu},
         {"unknown number", AtspiRole(100000), AccessibleRole::other},
     };

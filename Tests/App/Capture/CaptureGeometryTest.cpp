@@ -40,5 +40,33 @@ TEST(CaptureGeometryTest, RelativeWindowRect) {
         << "relative to the display's own origin";
 }
 
+TEST(CaptureGeometryTest, RecognitionReadsOfABrowsersWindowOnlyThePageItShows) {
+    const Rect display{0, 0, 1000, 500};
+    // A window whose tab strip and address bar take its top 100 points.
+    const Rect window{100, 50, 600, 400};
+    const struct {
+        const char* name;
+        bool browser;
+        std::optional<Rect> page;
+        std::optional<RelativeRect> expected;
+    } cases[] = {
+        {"any other window is read whole", false, std::nullopt, RelativeRect{0.1, 0.1, 0.6, 0.8}},
+        {"a browser's page", true, Rect{100, 150, 600, 300}, RelativeRect{0.1, 0.3, 0.6, 0.6}},
+        {"a page reaching past the window is clipped to it", true, Rect{0, 150, 1000, 600},
+         RelativeRect{0.1, 0.3, 0.6, 0.6}},
+        {"a browser without a page found: nothing", true, std::nullopt, std::nullopt},
+        {"a page outside the window: nothing", true, Rect{800, 150, 100, 100}, std::nullopt},
+        {"a page without area: nothing", true, Rect{100, 150, 600, 0}, std::nullopt},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(CaptureGeometry::recognitionRect(window, test.browser, test.page, display), test.expected)
+            << test.name;
+    }
+    EXPECT_EQ(
+        CaptureGeometry::recognitionRect(Rect{900, 50, 600, 400}, true, Rect{900, 150, 600, 300}, display),
+        (RelativeRect{0.9, 0.3, 0.1, 0.6}))
+        << "only the part on the display";
+}
+
 } // namespace
 } // namespace vesperline

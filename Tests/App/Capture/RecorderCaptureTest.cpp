@@ -406,6 +406,63 @@ TEST_F(RecorderCaptureTest, LongAccessibleTextNeedsNoRecognition) {
     EXPECT_EQ(recognizer.calls, 0);
 }
 
+TEST_F(RecorderCaptureTest, WhatATableWithholdsIsReadFromThePictureWithoutAskingForIt) {
+    // LibreOffice Calc: text enough around its sheet, whose billions of cells are made only when
+    // asked for.
+    recognizer.observations = {{Rect{0.1, 0.5, 0.5, 0.1}, {{"typed word", 0.9, {}}}}};
+    const AccessibleElement window = show(editorPID, "libreoffice-calc", "Calc", "Sheet", {longDraft});
+    FakeAccessibleNode sheet{AccessibleRole::table};
+    sheet.managesDescendants = true;
+    sheet.reportedChildCount = 17'179'869'184;
+    const AccessibleElement table = accessibility.add(sheet, window);
+    addText(table, "cell never asked for");
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1));
+    EXPECT_EQ(accessibility.at(table).listings, 0);
+    EXPECT_EQ(stored(0).textSource, (TextSource{TextSource::accessibility(), TextSource::ocr()}));
+    EXPECT_NE(textOf(0).find("typed word"), std::string::npos);
+    EXPECT_EQ(textOf(0).find("cell never asked for"), std::string::npos);
+}
+
+TEST_F(RecorderCaptureTest, ABrowsersWindowIsRecognisedOnlyWhereItShowsItsPage) {
+    // The window lies at (100, 100, 800, 600); its tab strip and address bar take the top 80 points.
+    const struct {
+        const char* name;
+        std::optional<Rect> page;
+        bool showing;
+        std::optional<ostrel::RelativeRect> region;
+    } cases[] = {
+        {"the page's extents", Rect{100, 180, 800, 520}, true,
+         ostrel::RelativeRect{100.0 / 1920, 180.0 / 1080, 800.0 / 1920, 520.0 / 1080}},
+        {"clipped to the window", Rect{0, 180, 1920, 900}, true,
+         ostrel::RelativeRect{100.0 / 1920, 180.0 / 1080, 800.0 / 1920, 520.0 / 1080}},
+        {"no page shown: nothing is recognised", Rect{100, 180, 800, 520}, false, std::nullopt},
+        {"too small to be read alone: nothing is recognised", Rect{100, 180, 800, 20}, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        saved.clear();
+        SetUp();
+        recognizer.calls = 0;
+        recognizer.observations = {{Rect{0.1, 0.5, 0.5, 0.1}, {{"Ferries run late", 0.9, {}}}}};
+        const AccessibleElement window = show(browserPID, "firefox", "Firefox", "Harbour news", {"Ferries"});
+        const AccessibleElement page = accessibility.at(window).children.front();
+        accessibility.at(page).frame = c.page;
+        accessibility.at(page).showing = c.showing;
+        accessibility.at(page).document = "https://harbour.example/";
+        deliver(picture());
+        ASSERT_TRUE(tickUntilSaved(1));
+        EXPECT_EQ(recognizer.calls, c.region ? 1 : 0);
+        if (c.region) {
+            EXPECT_EQ(stored(0).windowRect, c.region);
+            EXPECT_EQ(stored(0).ocrState, OCRState::done);
+        } else {
+            EXPECT_EQ(stored(0).ocrState, OCRState::notNeeded) << "nor later, from the backlog";
+        }
+    }
+}
+
 TEST_F(RecorderCaptureTest, APictureNoSegmentTookIsKeptWithoutOne) {
     recorder->updatePower({true, 0.8, false, 0}); // no OCR now: it would be queued
     videoFiles.failCreate(platform::MediaError(platform::MediaError::Kind::other, "no encoder"));

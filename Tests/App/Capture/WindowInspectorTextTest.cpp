@@ -84,6 +84,96 @@ TEST_F(WindowInspectorTextTest, AWebPageGivesItsParagraphsAndOnlyTheShownTabsPag
     EXPECT_EQ(read().text, "Heading of the page\nA paragraph with a  in it.\nlink\nFirst item");
 }
 
+TEST_F(WindowInspectorTextTest, OnlyTheSelectedTabsPageIsReadWhenEveryPageSaysItIsShowing) {
+    // luakit's notebook: each tab holds its page, and its engine marks every page as showing.
+    const AccessibleElement notebook = ax.add({}, window);
+    FakeAccessibleNode tab{AccessibleRole::pageTab};
+    const AccessibleElement privateTab = ax.add(tab, notebook);
+    tab.selected = true;
+    const AccessibleElement shownTab = ax.add(tab, notebook);
+    ax.add(text(AccessibleRole::textBlock, "Words of the private tab"),
+           ax.add({AccessibleRole::webArea}, privateTab));
+    ax.add(text(AccessibleRole::textBlock, "Words of the shown tab"),
+           ax.add({AccessibleRole::webArea}, shownTab));
+
+    WindowInspector::Text result = read();
+    EXPECT_EQ(result.text, "Words of the shown tab");
+    EXPECT_TRUE(result.shownPage.has_value());
+    EXPECT_EQ(ax.at(privateTab).listings, 0);
+
+    ax.at(shownTab).selected = false;
+    result = read();
+    EXPECT_EQ(result.text, "") << "no tab selected, no page read";
+    EXPECT_FALSE(result.shownPage.has_value());
+}
+
+TEST_F(WindowInspectorTextTest, OfABrowsersWindowOnlyThePagesTextWhenAskedFor) {
+    // luakit's tab strip names every tab's page in a label; the address bar holds an address.
+    const AccessibleElement tabStrip = ax.add({}, window);
+    ax.add(staticText("Harbour news"), tabStrip);
+    ax.add(staticText("Gullsway Ferry Schedule"), tabStrip);
+    ax.add(text(AccessibleRole::comboBox, "gullsway.example/ferries"), window);
+    const AccessibleElement page = ax.add({AccessibleRole::webArea}, window);
+    ax.add(text(AccessibleRole::textBlock, "Ferries run late on Sunday"), ax.add({}, page));
+    FakeAccessibleNode sidebar{AccessibleRole::outline};
+    sidebar.managesDescendants = true;
+    ax.add(sidebar, window);
+
+    const WindowInspector::Text pageOnly = inspector.readText(window, std::nullopt, 1500, 30000, 0.07, true);
+    EXPECT_EQ(pageOnly.text, "Ferries run late on Sunday");
+    EXPECT_FALSE(pageOnly.unlistedContent) << "nothing of the page is withheld";
+    EXPECT_EQ(read().text,
+              "Harbour news\nGullsway Ferry Schedule\ngullsway.example/ferries\nFerries run late on Sunday");
+}
+
+TEST_F(WindowInspectorTextTest, ChildrenThatANodeWithholdsAreNeverAskedForAndLeftToThePicture) {
+    // LibreOffice Calc's sheet: a table of 17 billion cells that it makes only when asked for.
+    const struct {
+        const char* name;
+        bool managesDescendants;
+        std::optional<long long> count;
+        bool listed;
+    } cases[] = {
+        {"manages its descendants", true, std::nullopt, false},
+        {"manages them, however few", true, 2, false},
+        {"more than may be asked for", false, 17'179'869'184, false},
+        {"one more than the bound", false, platform::AccessibleBranch::maxChildren + 1, false},
+        {"an ordinary table", false, std::nullopt, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ax = {};
+        window = ax.add({AccessibleRole::window});
+        ax.add(staticText("Sheet 1 of 1"), window);
+        FakeAccessibleNode sheet{AccessibleRole::table};
+        sheet.managesDescendants = test.managesDescendants;
+        sheet.reportedChildCount = test.count;
+        const AccessibleElement table = ax.add(sheet, window);
+        ax.add(text(AccessibleRole::textBlock, "typed word"), table);
+        ax.add(text(AccessibleRole::textBlock, "another cell"), table);
+
+        const WindowInspector::Text result = read();
+        EXPECT_EQ(ax.at(table).listings, test.listed ? 1 : 0);
+        EXPECT_EQ(result.text, test.listed ? "Sheet 1 of 1\ntyped word\nanother cell" : "Sheet 1 of 1");
+        EXPECT_EQ(result.unlistedContent, !test.listed);
+    }
+}
+
+TEST_F(WindowInspectorTextTest, OneListingPerNodeWithChildrenAndNoneForOthers) {
+    const AccessibleElement form = ax.add({}, window);
+    ax.add(staticText("label"), form);
+    const AccessibleElement empty = ax.add({}, form);
+    const AccessibleElement panel = ax.add({}, window);
+    const AccessibleElement button = ax.add({}, panel);
+
+    read();
+    EXPECT_EQ(ax.at(window).listings, 1);
+    EXPECT_EQ(ax.at(form).listings, 1);
+    EXPECT_EQ(ax.at(panel).listings, 1);
+    EXPECT_EQ(ax.at(empty).listings, 0);
+    EXPECT_EQ(ax.at(button).listings, 0);
+}
+
 TEST_F(WindowInspectorTextTest, SkipsWhatLiesOutsideTheVisibleRectangle) {
     const AccessibleElement offscreen =
         ax.add(text(AccessibleRole::other, "", ostrel::Rect{0, 2000, 100, 100}), window);
@@ -125,8 +215,9 @@ TEST_F(WindowInspectorTextTest, ListsReadOnlyTheirVisibleChildrenWhenTheyCan) {
 }
 
 TEST_F(WindowInspectorTextTest, NodeBudget) {
+    // In groups: no node is asked for more children than may be listed at once.
     for (int i = 0; i < 1600; ++i) {
-        ax.add({}, window);
+        ax.add({}, i % 800 == 0 ? ax.add({}, window) : ax.at(window).children.back());
     }
     const WindowInspector::Text result = read();
     EXPECT_FALSE(result.complete);

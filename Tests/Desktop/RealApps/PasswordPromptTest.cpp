@@ -18,8 +18,9 @@ class PasswordPromptTest : public RealAppsFixture {
         std::vector<platform::AccessibleElement> queue =
             accessibility.windows(pid).value_or(std::vector<platform::AccessibleElement>());
         for (std::size_t next = 0; next < queue.size() && next < 2000; ++next) {
-            const auto children =
-                accessibility.children(queue[next]).value_or(std::vector<platform::AccessibleElement>());
+            const auto node = accessibility.node(queue[next]);
+            const auto children = (node ? accessibility.children(queue[next], node->branch) : std::nullopt)
+                                      .value_or(std::vector<platform::AccessibleElement>());
             if (accessibility.role(queue[next]) == platform::AccessibleRole::secureTextField) {
                 for (const auto& child : children) {
                     const auto frame = accessibility.frame(child);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Search/SearchQuery.h"
 #include "Storage/MemoryStore.h"
 #include "Storage/OstrelPaths.h"
+#include "Support/Time.h"
 
 #include <exception>
 #include <filesystem>
+#include <string>
 
 namespace vesperline::desktoptest {
 
@@ -18,6 +21,20 @@ Value readMemory(const std::filesystem::path& data, Read body, Value fallback) {
     } catch (const std::exception&) {
         return fallback; // not there yet
     }
+}
+
+// Whether the app's own search finds `word` among the moments in the data folder `data`.
+inline bool memoryFinds(const std::filesystem::path& data, const std::string& word) {
+    return readMemory(
+        data,
+        [&](ostrel::MemoryStore& store) {
+            return !store
+                        .search(ostrel::SearchQuery(word, std::nullopt, std::nullopt, {}, 10,
+                                                    ostrel::SearchQuery::Sort::newest),
+                                ostrel::currentTime())
+                        .empty();
+        },
+        false);
 }
 
 } // namespace vesperline::desktoptest

@@ -99,8 +99,9 @@ std::optional<ostrel::Rect> RealAppsFixture::controlNamed(const std::string& win
                 return frame;
             }
         }
-        for (const auto& child :
-             accessibility.children(queue[next]).value_or(std::vector<platform::AccessibleElement>())) {
+        const auto node = accessibility.node(queue[next]);
+        for (const auto& child : (node ? accessibility.children(queue[next], node->branch) : std::nullopt)
+                                     .value_or(std::vector<platform::AccessibleElement>())) {
             queue.push_back(child);
         }
     }
