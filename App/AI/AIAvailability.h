@@ -19,6 +19,14 @@ struct AIAvailability {
     static AIAvailability unavailable(QString message) { return {std::move(message), std::nullopt}; }
 
     bool isAvailable() const { return !unavailableMessage; }
+    // A server found on this computer that the user may choose to use; nothing is sent to it before.
+    std::optional<platform::LanguageModel::Location> foundServer() const {
+        if (isAvailable() || !location ||
+            location->source != platform::LanguageModel::Location::Source::found) {
+            return std::nullopt;
+        }
+        return location;
+    }
     bool operator==(const AIAvailability&) const = default;
 };
 

@@ -4,6 +4,8 @@
 #include "Platform/LanguageModelError.h"
 #include "Runtime/MainThread.h"
 
+#include <QUrl>
+
 #include <limits>
 #include <sstream>
 
@@ -82,8 +84,21 @@ std::optional<AIService::Location> AIService::location() const {
 }
 
 std::optional<QString> AIService::availabilityMessage() const {
-    const std::optional<Unavailability> reason = lastUnavailability();
-    return reason ? std::optional(message(*reason)) : std::nullopt;
+    std::optional<Unavailability> reason;
+    std::optional<Location> location;
+    {
+        std::lock_guard lock(availabilityLock_);
+        reason = unavailability_;
+        location = location_;
+    }
+    if (!reason) {
+        return std::nullopt;
+    }
+    if (*reason == Unavailability::notConfigured && location && location->source == Location::Source::found) {
+        return tr("Found a model server at %1. Nothing is sent to it until you choose to use it.")
+            .arg(QUrl(QString::fromStdString(location->address)).authority());
+    }
+    return message(*reason);
 }
 
 QString AIService::message(Unavailability reason) {
@@ -163,7 +178,7 @@ AIService::SearchPlan AIService::SearchPlan::fromJSON(std::string_view reply) {
     return plan;
 }
 
-std::string AIService::respond(const platform::LanguageModel::Request& request) {
+platform::LanguageModel::Reply AIService::respond(const platform::LanguageModel::Request& request) {
     try {
         return model_.respond(request, stop_.get_token());
     } catch (const platform::LanguageModelError&) {
@@ -181,7 +196,7 @@ AIService::SearchPlan AIService::makeSearchPlan(const QString& question) {
     request.schema = SearchPlan::schema();
     request.schemaName = "SearchPlan";
     request.maxTokens = ModelReply::searchPlanTokens;
-    return SearchPlan::fromJSON(respond(request));
+    return SearchPlan::fromJSON(respond(request).text);
 }
 
 } // namespace vesperline

@@ -91,26 +91,33 @@ class AIService final : public QObject {
     void refreshAvailability();
 
     using Location = platform::LanguageModel::Location;
-    // Where the model is, as last checked; none when nothing is named and no server was found.
+    // Where the model is, as last checked; with nothing named, the server found to propose, or none.
     std::optional<Location> location() const;
     // Names the model's address and name as the user entered them (an empty address names none) and
     // checks again, once checks have begun.
     void setNamedLocation(const QString& address, const QString& modelName);
 
     // Answers a question about what the user saw, from at most eight moments that the search plan's
-    // keywords (or else the question itself) find in `hub`, which must outlive the call. Fails with
+    // keywords (or else the question itself) find in `hub`, which must outlive the call. An answer
+    // the model had to stop short ends with a sentence that says it was cut. Fails with
     // AIUnavailableError, before any search, while the model cannot be used, and with
     // platform::LanguageModelError when the model fails; a failed search only finds nothing.
     QFuture<Answer> answer(const QString& question, StoreHub& hub);
 
     // A few sentences about the day from the model, or the plain fallback text when the model cannot
     // be used, the future was cancelled before the model was asked, or the model failed (logged).
-    // Never fails.
+    // A summary the model left empty or cut short is not the model's: the fallback is given, led by
+    // a sentence that says so. Never fails.
     QFuture<Summary> summarize(const ostrel::WorkLog& log,
                                const std::vector<ostrel::MemoryStore::TitleCount>& titles);
 
     // The day in plain sentences, without the model.
     QString fallbackSummary(const ostrel::WorkLog& log) const;
+
+    // What ends an answer that the model had to stop short.
+    static QString cutAnswerText();
+    // What leads the fallback summary when the model's summary was empty or cut short.
+    static QString unusableSummaryText();
 
   signals:
     // The outcome of an availability check differs from the one before; on the main thread.
@@ -125,7 +132,7 @@ class AIService final : public QObject {
     static QString message(Unavailability reason);
 
     // One request to the model; a failure also starts an availability check.
-    std::string respond(const platform::LanguageModel::Request& request);
+    platform::LanguageModel::Reply respond(const platform::LanguageModel::Request& request);
     SearchPlan makeSearchPlan(const QString& question);
     Answer answerNow(const QString& question, StoreHub& hub);
     std::vector<ostrel::SearchHit> search(StoreHub& hub, const std::string& text,

@@ -2,6 +2,7 @@
 
 #include "AI/AIUnavailableError.h"
 #include "AI/ModelReply.h"
+#include "Platform/LanguageModelError.h"
 #include "Search/SearchQuery.h"
 #include "Store/StoreHub.h"
 #include "Support/Graphemes.h"
@@ -59,6 +60,10 @@ QString AIService::excerpts(const std::vector<ostrel::SearchHit>& sources, ostre
     return text;
 }
 
+QString AIService::cutAnswerText() {
+    return tr("The answer was cut off here: the model reached the most it may write.");
+}
+
 AIService::Answer AIService::answerNow(const QString& question, StoreHub& hub) {
     if (lastUnavailability()) {
         throw AIUnavailableError();
@@ -101,8 +106,14 @@ AIService::Answer AIService::answerNow(const QString& question, StoreHub& hub) {
         (QStringLiteral("Excerpts:\n") + excerpts(hits, now) + QStringLiteral("\nQuestion: ") + question)
             .toStdString();
     request.maxTokens = ModelReply::answerTokens;
-    const std::string reply = ModelReply::bounded(respond(request));
-    return {fromUTF8(reply).trimmed(), std::move(hits)};
+    const platform::LanguageModel::Reply reply = respond(request);
+    QString text = fromUTF8(ModelReply::bounded(reply.text)).trimmed();
+    if (reply.cut) {
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + cutAnswerText();
+    } else if (text.isEmpty()) {
+        throw platform::LanguageModelError("The language model gave an empty answer.");
+    }
+    return {std::move(text), std::move(hits)};
 }
 
 } // namespace vesperline

@@ -17,6 +17,9 @@ constexpr std::size_t modelTitles = 25;
 constexpr std::size_t titleCharacters = 80;
 constexpr std::size_t fallbackEntries = 3;
 
+// The model wrote nothing but its reasoning, or stopped at the token bound: no summary to keep.
+struct UnusableSummary {};
+
 // The first `count` entries as "name<open>duration<close>".
 QStringList entries(const std::vector<ostrel::WorkLogEntry>& log, std::size_t count, const Format& format,
                     const QString& open, const QString& close) {
@@ -41,6 +44,10 @@ AIService::Summary AIService::summarizeNow(const ostrel::WorkLog& log,
     if (!lastUnavailability() && !promise.isCanceled() && !stop_.stop_requested()) {
         try {
             return {modelSummary(log, titles), QStringLiteral("ai")};
+        } catch (const UnusableSummary&) {
+            qCWarning(Log::ai(), "The model's summary was empty or cut short; it is not kept");
+            return {unusableSummaryText() + QStringLiteral("\n\n") + fallbackSummary(log),
+                    QStringLiteral("template")};
         } catch (const std::exception& error) {
             qCCritical(Log::ai(), "Summary failed: %s", error.what());
         }
@@ -80,7 +87,17 @@ QString AIService::modelSummary(const ostrel::WorkLog& log,
         "headings.";
     request.prompt = facts.toStdString();
     request.maxTokens = ModelReply::summaryTokens;
-    return QString::fromStdString(ModelReply::bounded(respond(request))).trimmed();
+    const platform::LanguageModel::Reply reply = respond(request);
+    const QString text = QString::fromStdString(ModelReply::bounded(reply.text)).trimmed();
+    if (reply.cut || text.isEmpty()) {
+        throw UnusableSummary();
+    }
+    return text;
+}
+
+QString AIService::unusableSummaryText() {
+    return tr("The local model's summary came back empty or cut short, so it was not kept. Try again "
+              "with Summarize with AI.");
 }
 
 QString AIService::fallbackSummary(const ostrel::WorkLog& log) const {

@@ -16,8 +16,9 @@ namespace vesperline::platform {
 class FakeLanguageModel final : public LanguageModel {
   public:
     using Check = std::function<std::optional<Unavailability>()>;
-    // Returns the reply text or throws (LanguageModelError for a failing model).
-    using Reply = std::function<std::string(const Request&)>;
+    // Returns the reply (a text stands for a whole reply) or throws (LanguageModelError for a
+    // failing model).
+    using ReplyMaker = std::function<LanguageModel::Reply(const Request&)>;
 
     void setCheck(Check check) {
         std::lock_guard lock(mutex_);
@@ -26,7 +27,7 @@ class FakeLanguageModel final : public LanguageModel {
     void setUnavailability(std::optional<Unavailability> unavailability) {
         setCheck([unavailability] { return unavailability; });
     }
-    void setReply(Reply reply) {
+    void setReply(ReplyMaker reply) {
         std::lock_guard lock(mutex_);
         reply_ = std::move(reply);
     }
@@ -80,8 +81,8 @@ class FakeLanguageModel final : public LanguageModel {
         return check ? check() : std::nullopt;
     }
 
-    std::string respond(const Request& request, std::stop_token stop) override {
-        Reply reply;
+    Reply respond(const Request& request, std::stop_token stop) override {
+        ReplyMaker reply;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);
@@ -99,7 +100,7 @@ class FakeLanguageModel final : public LanguageModel {
   private:
     mutable std::mutex mutex_;
     Check check_;
-    Reply reply_;
+    ReplyMaker reply_;
     std::vector<Request> requests_;
     int checks_ = 0;
     std::optional<Location> location_;

@@ -93,6 +93,29 @@ std::string serverMessage(const std::string& body) {
     return {};
 }
 
+// `text` without the reasoning that models write ahead of their answer between <think> and
+// </think>; a block that the token bound cut before its end takes the rest of the text with it.
+std::string withoutReasoning(std::string_view text) {
+    static constexpr std::string_view open = "<think>";
+    static constexpr std::string_view close = "</think>";
+    std::string kept;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find(open, at);
+        if (start == std::string_view::npos) {
+            kept += text.substr(at);
+            break;
+        }
+        kept += text.substr(at, start - at);
+        const std::size_t end = text.find(close, start + open.size());
+        if (end == std::string_view::npos) {
+            break;
+        }
+        at = end + close.size();
+    }
+    return kept;
+}
+
 } // namespace
 
 struct ChatCompletionsClient::Exchange {
@@ -238,28 +261,32 @@ ChatCompletionsClient::Outcome ChatCompletionsClient::checkServer(const std::str
     return Location{base, modelName.empty() ? models->front() : modelName, source};
 }
 
-ChatCompletionsClient::Outcome ChatCompletionsClient::discover(const std::stop_token& stop) const {
-    bool loading = false;
+std::optional<LanguageModel::Location> ChatCompletionsClient::discover(const std::stop_token& stop) const {
     for (const std::uint16_t port : settings_.discoveryPorts) {
         if (stop.stop_requested()) {
             break;
         }
-        const Outcome outcome = checkServer("http://127.0.0.1:" + std::to_string(port), {},
-                                            Location::Source::found, settings_.discoveryTimeout, stop);
-        if (std::holds_alternative<Location>(outcome)) {
-            return outcome;
+        Outcome outcome = checkServer("http://127.0.0.1:" + std::to_string(port), {}, Location::Source::found,
+                                      settings_.discoveryTimeout, stop);
+        if (auto* location = std::get_if<Location>(&outcome)) {
+            return std::move(*location);
         }
-        loading = loading || std::get<Unavailability>(outcome) == Unavailability::loading;
     }
-    return loading ? Unavailability::loading : Unavailability::notConfigured;
+    return std::nullopt;
 }
 
 std::optional<LanguageModel::Unavailability> ChatCompletionsClient::checkAvailability(std::stop_token stop) {
     const Target target = named();
     Outcome outcome = Unavailability::notConfigured;
     if (!target.source) {
-        outcome = discover(stop);
-    } else if (const auto* problem = std::get_if<Unavailability>(&target.base)) {
+        // A server found is only proposed: loopback is shared by every account of the computer, so
+        // nothing is sent to it until the user names it.
+        std::optional<Location> proposal = discover(stop);
+        std::lock_guard lock(mutex_);
+        found_ = proposal;
+        return Unavailability::notConfigured;
+    }
+    if (const auto* problem = std::get_if<Unavailability>(&target.base)) {
         outcome = *problem;
     } else {
         outcome = checkServer(std::get<std::string>(target.base), target.modelName, *target.source,
@@ -274,21 +301,15 @@ std::optional<LanguageModel::Unavailability> ChatCompletionsClient::checkAvailab
     return std::get<Unavailability>(outcome);
 }
 
-std::string ChatCompletionsClient::respond(const Request& request, std::stop_token stop) {
+LanguageModel::Reply ChatCompletionsClient::respond(const Request& request, std::stop_token stop) {
     const Target target = named();
-    std::string base;
-    std::string model = target.modelName;
     if (const auto* problem = std::get_if<Unavailability>(&target.base)) {
-        std::lock_guard lock(mutex_);
-        if (target.source || !found_) {
-            throw LanguageModelError(*problem == Unavailability::notLocal
-                                         ? "The language model's address is not on this computer."
-                                         : "No language model is set up.");
-        }
-        base = found_->address; // nothing named: the server found
-    } else {
-        base = std::get<std::string>(target.base);
+        throw LanguageModelError(*problem == Unavailability::notLocal
+                                     ? "The language model's address is not on this computer."
+                                     : "No language model is set up.");
     }
+    const std::string& base = std::get<std::string>(target.base);
+    std::string model = target.modelName;
     if (model.empty()) {
         std::lock_guard lock(mutex_);
         if (found_ && found_->address == base) {
@@ -334,7 +355,12 @@ std::string ChatCompletionsClient::respond(const Request& request, std::stop_tok
     }
     try {
         const Json answer = Json::parse(reply.body);
-        return answer.at("choices").at(0).at("message").at("content").get<std::string>();
+        const Json& choice = answer.at("choices").at(0);
+        const Json& content = choice.at("message").at("content");
+        // A reasoning model that spent the whole bound thinking may send no content at all.
+        const std::string text = content.is_null() ? std::string() : content.get<std::string>();
+        const bool cut = choice.contains("finish_reason") && choice["finish_reason"] == "length";
+        return Reply{withoutReasoning(text), cut};
     } catch (const Json::exception& error) {
         throw LanguageModelError(std::string("The language model's reply could not be read: ") +
                                  cutForMessage(error.what()));

@@ -16,8 +16,9 @@ namespace vesperline::platform {
 // The language model as a server on this computer that speaks the chat-completions protocol over
 // HTTP (llama.cpp's server, Ollama and others do). Only loopback addresses are contacted: any other
 // address is refused before a connection is tried, no proxy is used and no redirect is followed.
-// The server is the one the environment names, else the one the user named; with neither, each
-// availability check looks on 127.0.0.1 at the ports where the common local servers listen.
+// The server is the one the environment names, else the one the user named; with neither, nothing
+// is asked, and each availability check looks on 127.0.0.1 at the ports where the common local
+// servers listen, only to propose the server found there.
 class ChatCompletionsClient final : public LanguageModel {
   public:
     // llama.cpp's server, Ollama, LM Studio, Jan, vLLM, KoboldCpp and GPT4All, in that order.
@@ -29,7 +30,7 @@ class ChatCompletionsClient final : public LanguageModel {
         std::string address;
         // The model to ask at that address; empty for the first one the server lists.
         std::string modelName;
-        // Where a server is looked for when none is named.
+        // Where a server to propose is looked for when none is named.
         std::vector<std::uint16_t> discoveryPorts{usualPorts.begin(), usualPorts.end()};
         // How long one of those ports may take to answer: a server that is there answers at once.
         std::chrono::milliseconds discoveryTimeout{std::chrono::milliseconds(700)};
@@ -47,7 +48,7 @@ class ChatCompletionsClient final : public LanguageModel {
     void setNamedLocation(std::string address, std::string modelName) override;
     std::optional<Location> location() const override;
     std::optional<Unavailability> checkAvailability(std::stop_token stop) override;
-    std::string respond(const Request& request, std::stop_token stop) override;
+    Reply respond(const Request& request, std::stop_token stop) override;
 
   private:
     struct Exchange;
@@ -68,14 +69,15 @@ class ChatCompletionsClient final : public LanguageModel {
     Target named() const;
     Outcome checkServer(const std::string& base, const std::string& modelName, Location::Source source,
                         std::chrono::milliseconds timeout, const std::stop_token& stop) const;
-    // The first of the usual local ports where a server lists a model.
-    Outcome discover(const std::stop_token& stop) const;
+    // The server on the first of the usual local ports where one lists a model.
+    std::optional<Location> discover(const std::stop_token& stop) const;
 
     const Settings settings_;
     mutable std::mutex mutex_;
     std::string namedAddress_; // what the user named
     std::string namedModel_;
-    // Where the model is, as the last check found it; the address is the base address asked.
+    // Where the model is, as the last check found it (with nothing named, the server proposed); the
+    // address is the base address asked.
     std::optional<Location> found_;
 };
 

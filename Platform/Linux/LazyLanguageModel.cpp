@@ -38,7 +38,7 @@ std::optional<LanguageModel::Unavailability> LazyLanguageModel::checkAvailabilit
     return model != nullptr ? model->checkAvailability(std::move(stop)) : Unavailability::other;
 }
 
-std::string LazyLanguageModel::respond(const Request& request, std::stop_token stop) {
+LanguageModel::Reply LazyLanguageModel::respond(const Request& request, std::stop_token stop) {
     LanguageModel* model = loaded();
     if (model == nullptr) {
         throw LanguageModelError("The language model cannot be used: " + module_.failure());

@@ -17,7 +17,7 @@ class LazyLanguageModel final : public LanguageModel {
     void setNamedLocation(std::string address, std::string modelName) override;
     std::optional<Location> location() const override;
     std::optional<Unavailability> checkAvailability(std::stop_token stop) override;
-    std::string respond(const Request& request, std::stop_token stop) override;
+    Reply respond(const Request& request, std::stop_token stop) override;
 
   private:
     // The loaded model, told of the location named meanwhile; null without the module.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,12 @@ constexpr int patience = 30000; // ms
 std::string insideString(const std::string& text) {
     const std::string quoted = nlohmann::json(text).dump();
     return quoted.substr(1, quoted.size() - 2);
+}
+
+ostrel::WorkLog hourOfWork() {
+    ostrel::WorkLog log;
+    log.totalSeconds = 3600;
+    return log;
 }
 
 // The whole road of a question: the service, the HTTP client and a server on this computer.
@@ -129,6 +136,85 @@ TEST_F(AIServiceOverHTTPTest, APlanInACodeBlockFromAServerThatIgnoresTheResponse
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, patience));
     EXPECT_EQ(answer.result().text, QStringLiteral("It was ACME [1]."));
     EXPECT_EQ(answer.result().sources.size(), 1u);
+}
+
+TEST_F(AIServiceOverHTTPTest, AServerFoundOnAUsualPortIsToldNothingUntilTheUserChoosesIt) {
+    FakeModelServer server([](const FakeModelServer::Request& request) {
+        if (request.path == "/v1/models") {
+            return FakeModelServer::Response{200, R"({"data":[{"id":"found-model"}]})"};
+        }
+        return FakeModelServer::Response{
+            200, FakeModelServer::completion(request.body.contains("json_schema")
+                                                 ? R"({"keywords":["invoice"],"days":0})"
+                                                 : "It was ACME [1].")};
+    });
+    const auto withContent = [&server] {
+        const auto requests = server.requests();
+        return std::count_if(requests.begin(), requests.end(), [](const FakeModelServer::Request& request) {
+            return request.path != "/v1/models";
+        });
+    };
+    platform::ChatCompletionsClient::Settings settings;
+    settings.discoveryPorts = {server.port()};
+    client_ = std::make_unique<platform::ChatCompletionsClient>(settings);
+    service_ = std::make_unique<AIService>(*client_, clock_, format_);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service_->location().has_value(); }, patience));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    EXPECT_EQ(service_->availabilityMessage(),
+              "Found a model server at " + address + ". Nothing is sent to it until you choose to use it.");
+
+    QFuture<AIService::Answer> refused = ask(QStringLiteral("Who sent the invoice?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.isFinished(); }, patience));
+    EXPECT_THROW(refused.result(), AIUnavailableError);
+    QFuture<AIService::Summary> summary = service_->summarize(hourOfWork(), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return summary.isFinished(); }, patience));
+    EXPECT_EQ(summary.result().source, "template");
+    EXPECT_EQ(withContent(), 0);
+
+    QSignalSpy changes(service_.get(), &AIService::availabilityChanged);
+    service_->setNamedLocation("http://" + address, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service_->availabilityMessage(); }, patience));
+    QFuture<AIService::Answer> answer = ask(QStringLiteral("Who sent the invoice?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, patience));
+    EXPECT_EQ(answer.result().text, "It was ACME [1].");
+    EXPECT_EQ(withContent(), 2) << "the search plan and the answer";
+}
+
+TEST_F(AIServiceOverHTTPTest, AReplyCutAtTheBoundIsNeverTakenAsWhole) {
+    const auto cut = [](const char* content) {
+        return QByteArray::fromStdString(nlohmann::json{
+            {"choices",
+             {{{"index", 0},
+               {"message", {{"role", "assistant"}, {"content", content}}},
+               {"finish_reason",
+                "length"}}}}}.dump());
+    };
+    FakeModelServer server([&](const FakeModelServer::Request& request) {
+        if (request.path == "/v1/models") {
+            return FakeModelServer::Response{200, R"({"data":[{"id":"thinker"}]})"};
+        }
+        if (request.body.contains("json_schema")) {
+            return FakeModelServer::Response{
+                200, FakeModelServer::completion(R"({"keywords":["invoice"],"days":0})")};
+        }
+        if (request.body.contains("end-of-day summary")) {
+            return FakeModelServer::Response{200,
+                                             cut("<think>The user worked in Mail, so the summary should")};
+        }
+        return FakeModelServer::Response{200, cut("<think>Excerpt 1 says ACME.</think>It was AC")};
+    });
+    start(server);
+    QFuture<AIService::Answer> answer = ask(QStringLiteral("Who sent the invoice?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, patience));
+    EXPECT_EQ(answer.result().text, "It was AC\n\n" + AIService::cutAnswerText());
+
+    // A model that spent the whole bound thinking leaves no summary to keep.
+    const ostrel::WorkLog day = hourOfWork();
+    QFuture<AIService::Summary> summary = service_->summarize(day, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return summary.isFinished(); }, patience));
+    EXPECT_EQ(summary.result(),
+              (AIService::Summary{AIService::unusableSummaryText() + "\n\n" + service_->fallbackSummary(day),
+                                  "template"}));
 }
 
 TEST_F(AIServiceOverHTTPTest, AServerStillLoadingIsNotAsked) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -137,7 +138,7 @@ TEST(ChatCompletionsClient, OnlyAddressesOfThisComputerAreContacted) {
         const std::size_t before = server.requests().size();
         ChatCompletionsClient client(settings(address));
         EXPECT_EQ(client.checkAvailability({}), std::nullopt) << address;
-        EXPECT_EQ(client.respond(plainRequest(), {}), "Hi.") << address;
+        EXPECT_EQ(client.respond(plainRequest(), {}).text, "Hi.") << address;
         const std::vector<FakeModelServer::Request> requests = server.requests();
         ASSERT_EQ(requests.size(), before + 2) << address;
         EXPECT_EQ(requests.back().path, "/v1/chat/completions") << address;
@@ -154,7 +155,7 @@ TEST(ChatCompletionsClient, ARequestCarriesTheInstructionsPromptAndSchema) {
     // Without a configured name the model the server listed first is asked for.
     ChatCompletionsClient client(settings(server.url()));
     ASSERT_EQ(client.checkAvailability({}), std::nullopt);
-    EXPECT_EQ(client.respond({"Make keywords.", "Where was the café?", schema, "Plan"}, {}),
+    EXPECT_EQ(client.respond({"Make keywords.", "Where was the café?", schema, "Plan"}, {}).text,
               R"({"keywords":["x"],"days":0})");
     FakeModelServer::Request sent = server.requests().back();
     EXPECT_EQ(sent.method, "POST");
@@ -180,6 +181,39 @@ TEST(ChatCompletionsClient, ARequestCarriesTheInstructionsPromptAndSchema) {
               R"( and more"}]})");
 }
 
+TEST(ChatCompletionsClient, TheReplyComesWithoutTheModelsReasoningAndSaysWhenTheBoundCutIt) {
+    const auto choice = [](nlohmann::json content, const char* finish) {
+        nlohmann::json reply = {
+            {"choices", {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", content}}}}}}};
+        if (finish) {
+            reply["choices"][0]["finish_reason"] = finish;
+        }
+        return QByteArray::fromStdString(reply.dump());
+    };
+    const struct {
+        const char* name;
+        QByteArray body;
+        LanguageModel::Reply expected;
+    } cases[] = {
+        {"whole", choice("It was ACME.", "stop"), {"It was ACME.", false}},
+        {"no reason given", choice("It was ACME.", nullptr), {"It was ACME.", false}},
+        {"cut at the bound", choice("It was AC", "length"), {"It was AC", true}},
+        {"reasoning first",
+         choice("<think>The user asks...</think>\n\nIt was ACME.", "stop"),
+         {"\n\nIt was ACME.", false}},
+        {"two reasoning blocks",
+         choice("<think>a</think>One <think>b</think>two", "stop"),
+         {"One two", false}},
+        {"only reasoning, cut", choice("<think>The user asks about the invoice, so", "length"), {"", true}},
+        {"no content at all", choice(nullptr, "length"), {"", true}},
+    };
+    for (const auto& c : cases) {
+        FakeModelServer server(serving({200, c.body}));
+        ChatCompletionsClient client(settings(server.url(), "m"));
+        EXPECT_EQ(client.respond(plainRequest(), {}), c.expected) << c.name;
+    }
+}
+
 TEST(ChatCompletionsClient, AFailedRequestThrowsAndIsNotRepeated) {
     const struct {
         const char* name;
@@ -190,9 +224,7 @@ TEST(ChatCompletionsClient, AFailedRequestThrowsAndIsNotRepeated) {
         {"loading", {503, R"({"error":"Loading model"})"}, "busy"},
         {"garbage", {200, "Sure! Here you go"}, "could not be read"},
         {"no choices", {200, R"({"choices":[]})"}, "could not be read"},
-        {"no content",
-         {200, R"({"choices":[{"message":{"role":"assistant","content":null}}]})"},
-         "could not be read"},
+        {"no message", {200, R"({"choices":[{"finish_reason":"stop"}]})"}, "could not be read"},
         {"no answer", {200, {}, true}, "did not answer"},
     };
     for (const auto& c : cases) {
@@ -253,7 +285,7 @@ TEST(ChatCompletionsClient, ProxySettingsAreIgnored) {
         ::setenv(variable, proxyURL.c_str(), 1);
     }
     ChatCompletionsClient client(settings(server.url(), "m"));
-    const std::string reply = client.respond(plainRequest(), {});
+    const std::string reply = client.respond(plainRequest(), {}).text;
     for (const char* variable : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
         ::unsetenv(variable);
     }
@@ -276,7 +308,7 @@ TEST(ChatCompletionsClient, AStopEndsARequestThatIsStillWaiting) {
     EXPECT_THROW(request.get(), LanguageModelError);
 }
 
-TEST(ChatCompletionsClient, WithNothingNamedTheFirstUsualPortWithAModelIsUsed) {
+TEST(ChatCompletionsClient, WithNothingNamedAServerOnAUsualPortIsOnlyProposedUntilTheUserNamesIt) {
     using Source = LanguageModel::Location::Source;
     const QByteArray oneModel = R"({"data":[{"id":"found-model"}]})";
     FakeModelServer notAModelServer([](const FakeModelServer::Request&) {
@@ -294,19 +326,34 @@ TEST(ChatCompletionsClient, WithNothingNamedTheFirstUsualPortWithAModelIsUsed) {
         return FakeModelServer::Response{200, twoModels};
     });
     const auto port = [](const FakeModelServer& server) { return server.port(); };
+    // What reached the server beyond the question whether it lists a model.
+    const auto withContent = [](const FakeModelServer& server) {
+        const auto requests = server.requests();
+        return std::count_if(requests.begin(), requests.end(), [](const FakeModelServer::Request& request) {
+            return request.path != "/v1/models";
+        });
+    };
 
     ChatCompletionsClient::Settings looking = settings("");
     looking.discoveryPorts = {closedPort(), port(notAModelServer), port(stillLoading), port(model),
                               port(later)};
     ChatCompletionsClient client(looking);
     EXPECT_EQ(client.location(), std::nullopt) << "not looked for yet";
-    EXPECT_THROW(client.respond(plainRequest(), {}), LanguageModelError) << "nothing found yet";
-    EXPECT_EQ(client.checkAvailability({}), std::nullopt);
+    EXPECT_EQ(client.checkAvailability({}), Unavailability::notConfigured);
     const std::string address = "http://127.0.0.1:" + std::to_string(port(model));
-    EXPECT_EQ(client.location(), (LanguageModel::Location{address, "found-model", Source::found}));
-    EXPECT_EQ(client.respond(plainRequest(), {}), "Found.");
+    EXPECT_EQ(client.location(), (LanguageModel::Location{address, "found-model", Source::found}))
+        << "the first one found is proposed";
+    EXPECT_THROW(client.respond(plainRequest(), {}), LanguageModelError);
+    EXPECT_EQ(withContent(model), 0);
+    EXPECT_EQ(later.connections(), 0);
+
+    // The user chooses it: now it is asked.
+    client.setNamedLocation(address, "");
+    EXPECT_EQ(client.checkAvailability({}), std::nullopt);
+    EXPECT_EQ(client.location(), (LanguageModel::Location{address, "found-model", Source::settings}));
+    EXPECT_EQ(client.respond(plainRequest(), {}).text, "Found.");
+    EXPECT_EQ(withContent(model), 1);
     EXPECT_TRUE(model.requests().back().body.contains(R"("model":"found-model")"));
-    EXPECT_EQ(later.connections(), 0) << "the first one found is used";
 
     // Named by the user: only that server is asked, and shown as named until a check reaches it.
     FakeModelServer named(serving({200, FakeModelServer::completion("Named.")}));
@@ -316,7 +363,7 @@ TEST(ChatCompletionsClient, WithNothingNamedTheFirstUsualPortWithAModelIsUsed) {
     const std::size_t askedBefore = model.requests().size();
     EXPECT_EQ(client.checkAvailability({}), std::nullopt);
     EXPECT_EQ(client.location(), (LanguageModel::Location{named.url(), "second-model", Source::settings}));
-    EXPECT_EQ(client.respond(plainRequest(), {}), "Named.");
+    EXPECT_EQ(client.respond(plainRequest(), {}).text, "Named.");
     EXPECT_EQ(model.requests().size(), askedBefore) << "no looking around while one is named";
 
     // A named address off this computer is refused, and nothing is looked for instead.
@@ -326,16 +373,17 @@ TEST(ChatCompletionsClient, WithNothingNamedTheFirstUsualPortWithAModelIsUsed) {
     EXPECT_THROW(client.respond(plainRequest(), {}), LanguageModelError);
     EXPECT_EQ(model.requests().size(), askedBefore);
 
-    // Named no more: looked for again; with nothing there, none, and the loading one says so.
+    // Named no more: proposed again, never asked; with nothing there (or only a server still
+    // loading), nothing is proposed.
     client.setNamedLocation("", "");
-    looking.discoveryPorts = {closedPort(), port(notAModelServer)};
+    EXPECT_EQ(client.checkAvailability({}), Unavailability::notConfigured);
+    EXPECT_EQ(client.location()->source, Source::found);
+    EXPECT_THROW(client.respond(plainRequest(), {}), LanguageModelError);
+    EXPECT_EQ(withContent(model), 1);
+    looking.discoveryPorts = {closedPort(), port(notAModelServer), port(stillLoading)};
     ChatCompletionsClient nothingThere(looking);
     EXPECT_EQ(nothingThere.checkAvailability({}), Unavailability::notConfigured);
     EXPECT_EQ(nothingThere.location(), std::nullopt);
-    looking.discoveryPorts = {port(stillLoading)};
-    EXPECT_EQ(ChatCompletionsClient(looking).checkAvailability({}), Unavailability::loading);
-    EXPECT_EQ(client.checkAvailability({}), std::nullopt);
-    EXPECT_EQ(client.location()->source, Source::found);
 }
 
 TEST(ChatCompletionsClient, AnAddressInTheEnvironmentWinsOverTheNamedOne) {
@@ -349,7 +397,7 @@ TEST(ChatCompletionsClient, AnAddressInTheEnvironmentWinsOverTheNamedOne) {
     EXPECT_EQ(client.checkAvailability({}), std::nullopt);
     EXPECT_EQ(client.location(),
               (LanguageModel::Location{environment.url(), "second-model", Source::environment}));
-    EXPECT_EQ(client.respond(plainRequest(), {}), "From the environment.");
+    EXPECT_EQ(client.respond(plainRequest(), {}).text, "From the environment.");
     EXPECT_EQ(named.connections(), 0);
 }
 

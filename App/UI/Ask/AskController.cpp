@@ -5,6 +5,10 @@
 #include "Platform/LanguageModelError.h"
 #include "Runtime/WhenFinished.h"
 #include "Search/SearchQuery.h"
+#include "Store/FutureOutcome.h"
+#include "Store/StoreHub.h"
+
+#include <algorithm>
 
 namespace vesperline {
 
@@ -43,6 +47,12 @@ void AskController::updateOnScreen() {
         actions_.refreshPermissions();
     } else if (now == OnScreen::composer) {
         emit composerFocusRequested();
+    }
+}
+
+void AskController::useFoundServer() {
+    if (const auto found = availability_.foundServer()) {
+        actions_.useModelServer(found->address);
     }
 }
 
@@ -104,22 +114,27 @@ void AskController::ask() {
     const std::size_t index = exchanges_.size() - 1;
     emit exchangeAdded();
 
-    whenFinished(ai_.answer(text, hub_), this, [this, index](QFuture<AIService::Answer> future) {
-        try {
-            if (future.resultCount() > 0) {
-                AIService::Answer answer = future.result();
-                answered(index, std::move(answer.text), std::move(answer.sources));
-                return;
-            }
-            future.waitForFinished(); // rethrows what answering threw
-        } catch (const platform::LanguageModelBusy& busy) {
-            answeredBusy(index, busy.retryAfter);
-            return;
-        } catch (...) {
-            // Whatever went wrong, the user gets the one failure text; search still works.
-        }
-        answered(index, std::nullopt, {});
-    });
+    whenFinished(ai_.answer(text, hub_), this,
+                 [this, index, removals = removals_](QFuture<AIService::Answer> future) {
+                     try {
+                         if (future.resultCount() > 0) {
+                             AIService::Answer answer = future.result();
+                             answered(index, std::move(answer.text), std::move(answer.sources));
+                             // Its moments were found before a deletion that ended meanwhile.
+                             if (removals != removals_) {
+                                 checkSources();
+                             }
+                             return;
+                         }
+                         future.waitForFinished(); // rethrows what answering threw
+                     } catch (const platform::LanguageModelBusy& busy) {
+                         answeredBusy(index, busy.retryAfter);
+                         return;
+                     } catch (...) {
+                         // Whatever went wrong, the user gets the one failure text; search still works.
+                     }
+                     answered(index, std::nullopt, {});
+                 });
 }
 
 void AskController::answered(std::size_t index, std::optional<QString> text,
@@ -145,6 +160,55 @@ void AskController::answeredBusy(std::size_t index, std::optional<std::chrono::s
                   .arg(format_.duration(static_cast<double>(std::max<std::int64_t>(retryAfter->count(), 1))))
             : tr("The model is busy right now. Try again in a moment.");
     emit exchangeChanged(static_cast<int>(index));
+}
+
+void AskController::momentsRemoved() {
+    ++removals_;
+    checkSources();
+}
+
+void AskController::checkSources() {
+    std::set<std::int64_t> shown;
+    for (const Exchange& exchange : exchanges_) {
+        for (const ostrel::SearchHit& source : exchange.sources) {
+            shown.insert(source.frame.id);
+        }
+    }
+    if (shown.empty()) {
+        return;
+    }
+    whenFinished(hub_.readAsync([shown](ostrel::MemoryStore& store) {
+        std::set<std::int64_t> deleted;
+        for (const std::int64_t id : shown) {
+            if (!store.frame(id)) {
+                deleted.insert(id);
+            }
+        }
+        return deleted;
+    }),
+                 this, [this, shown](QFuture<std::set<std::int64_t>> answer) {
+                     // A check that failed counts every source as deleted: nothing deleted may stay.
+                     dropAnswersDrawnOn(
+                         futureOutcome(answer, "Checking the sources of Ask's answers").value_or(shown));
+                 });
+}
+
+void AskController::dropAnswersDrawnOn(const std::set<std::int64_t>& deleted) {
+    for (std::size_t index = 0; index < exchanges_.size(); ++index) {
+        Exchange& exchange = exchanges_[index];
+        const bool drawnOnDeleted =
+            std::any_of(exchange.sources.begin(), exchange.sources.end(),
+                        [&](const ostrel::SearchHit& source) { return deleted.contains(source.frame.id); });
+        if (drawnOnDeleted) {
+            exchange.answer = deletedAnswerText();
+            exchange.sources.clear();
+            emit exchangeChanged(static_cast<int>(index));
+        }
+    }
+}
+
+QString AskController::deletedAnswerText() {
+    return tr("This answer drew on moments that were deleted, so it is no longer shown.");
 }
 
 void AskController::askExample(int index) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace vesperline {
@@ -45,6 +46,8 @@ class AskController final : public QObject {
         std::function<void(std::int64_t frameID, ostrel::Time timestamp)> openTimeline;
         // A global shortcut as the user reads it ("Shift+Super+Space").
         std::function<QString(const HotKeyCombo&)> shortcutText;
+        // Names the model server at `address` as the user's choice.
+        std::function<void(const std::string& address)> useModelServer;
     };
 
     // One accepted question and what came back.
@@ -68,17 +71,24 @@ class AskController final : public QObject {
     // ---- From the model --------------------------------------------------------------------------
     void setAvailability(const AIAvailability& availability);
     const AIAvailability& availability() const { return availability_; }
+    // Moments left the memory: an answer drawn on any of them loses its text and its sources, since
+    // the text may quote what was deleted.
+    void momentsRemoved();
 
     // ---- The screen ---------------------------------------------------------------------------------
     // The screen came on screen or went. Each time the unavailable notice comes on screen the model
     // is asked to refresh its availability; each time the composer does, it asks for the focus.
     void setShown(bool shown);
+    // Uses the server found on this computer that the availability proposes; nothing without one.
+    void useFoundServer();
 
     // The three example questions of the introduction.
     static QStringList examples();
     // The unavailable notice: the reason is the availability's own text.
     static QString unavailableTitle();
     static QString tooLongText();
+    // What stands in place of an answer that drew on deleted moments.
+    static QString deletedAnswerText();
     QString searchHint() const;
 
     // ---- The composer ---------------------------------------------------------------------------
@@ -115,7 +125,7 @@ class AskController final : public QObject {
     void askingChanged();
     // An exchange was appended at the end.
     void exchangeAdded();
-    // The exchange at `index` got its answer or its failure.
+    // The exchange at `index` got its answer or its failure, or lost them to a deletion.
     void exchangeChanged(int index);
     void searchHintChanged();
     void composerFocusRequested();
@@ -127,6 +137,9 @@ class AskController final : public QObject {
     void answered(std::size_t index, std::optional<QString> text, std::vector<ostrel::SearchHit> sources);
     // The model's server is busy: the answer says so, and when to try again when it said.
     void answeredBusy(std::size_t index, std::optional<std::chrono::seconds> retryAfter);
+    // Reads which sources on screen are still in the memory and drops the answers of those that are not.
+    void checkSources();
+    void dropAnswersDrawnOn(const std::set<std::int64_t>& deleted);
 
     AIService& ai_;
     StoreHub& hub_;
@@ -141,6 +154,8 @@ class AskController final : public QObject {
     QString question_;
     bool asking_ = false;
     std::vector<Exchange> exchanges_;
+    // Counts the deletions told, so that an answer found before one is checked when it arrives.
+    std::uint64_t removals_ = 0;
 };
 
 } // namespace vesperline

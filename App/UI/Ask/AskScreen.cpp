@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -110,6 +111,10 @@ QWidget* AskScreen::makeNotice() {
     noticeState_ = new EmptyStateView("text.bubble", AskController::unavailableTitle(), {}, notice_);
     noticeState_->setObjectName("askUnavailable");
     layout->addWidget(noticeState_, 1);
+    useFoundServer_ = new QPushButton(tr("Use This Server"), notice_);
+    useFoundServer_->setObjectName("askUseFoundServer");
+    connect(useFoundServer_, &QPushButton::clicked, controller_, &AskController::useFoundServer);
+    layout->addWidget(useFoundServer_, 0, Qt::AlignHCenter);
     searchHint_ = new QLabel(controller_->searchHint(), notice_);
     searchHint_->setObjectName("askSearchHint");
     searchHint_->setTextFormat(Qt::PlainText);
@@ -236,6 +241,7 @@ void AskScreen::availabilityChanged() {
     } else {
         noticeState_->setContent("text.bubble", AskController::unavailableTitle(),
                                  availability.unavailableMessage.value_or(QString()));
+        useFoundServer_->setVisible(availability.foundServer().has_value());
         pages_->setCurrentWidget(notice_);
     }
 }

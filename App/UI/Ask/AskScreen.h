@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPropertyAnimation;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -62,6 +63,7 @@ class AskScreen final : public QWidget {
     QStackedWidget* pages_ = nullptr;
     QWidget* notice_ = nullptr;
     EmptyStateView* noticeState_ = nullptr;
+    QPushButton* useFoundServer_ = nullptr;
     QLabel* searchHint_ = nullptr;
     QWidget* conversation_ = nullptr;
     QScrollArea* scroll_ = nullptr;

@@ -81,8 +81,14 @@ void ExchangeView::setExchange(const AskController::Exchange& exchange) {
     card_->setVisible(exchange.answer.has_value());
     answer_->setText(exchange.answer.value_or(QString()));
     sourcesHeading_->setVisible(!exchange.sources.empty());
-    // The sources arrive once, with the answer.
-    if (sourceRows_.empty()) {
+    // The sources arrive once, with the answer, and go all at once when they were deleted.
+    if (exchange.sources.empty()) {
+        for (SourceRow* row : sourceRows_) {
+            row->hide();
+            row->deleteLater();
+        }
+        sourceRows_.clear();
+    } else if (sourceRows_.empty()) {
         for (std::size_t i = 0; i < exchange.sources.size(); ++i) {
             const ostrel::SearchHit& source = exchange.sources[i];
             auto* row =

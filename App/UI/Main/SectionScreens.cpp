@@ -121,12 +121,15 @@ QWidget* askScreen(AppModel& model, QWidget* parent) {
                                      ostrel::Time at) { model.openTimeline(frameID, at); },
             .shortcutText =
                 [&model](const HotKeyCombo& combo) { return model.hotKeys().displayString(combo); },
+            .useModelServer =
+                [&model](const std::string& address) { model.settings().setModelAddress(address); },
         },
         model.aiAvailability(), model.format(), model.clock());
     auto* screen =
         new AskScreen(controller, FrameThumbnailController::thumbnails(model.imageLoader()), parent);
     QObject::connect(&model, &AppModel::aiAvailabilityChanged, controller,
                      [&model, controller] { controller->setAvailability(model.aiAvailability()); });
+    QObject::connect(&model, &AppModel::momentsRemoved, controller, &AskController::momentsRemoved);
     return screen;
 }
 

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 
 #include <variant>
@@ -30,9 +31,12 @@ AIPane::AIPane(SettingsContext& context, QWidget* parent) : QWidget(parent), con
     location_ = formLabel({}, Theme::TextStyle::caption, Theme::Level::secondary, true);
     location_->setObjectName("modelLocation");
     locationRow_ = model->addRow(location_);
+    useFoundServer_ = new QPushButton(tr("Use This Server"));
+    useFoundServer_->setObjectName("useFoundServer");
+    useFoundServerRow_ = model->addLeadingRow(useFoundServer_);
     address_ = new QLineEdit;
     address_->setObjectName("modelAddress");
-    address_->setPlaceholderText(tr("Empty: looked for on this computer"));
+    address_->setPlaceholderText(tr("Empty: none is used"));
     address_->setMinimumWidth(280);
     model->addLabeledRow(tr("Server address"), address_);
     addressError_ = formLabel({}, Theme::TextStyle::caption, Theme::Level::secondary, true);
@@ -63,6 +67,11 @@ AIPane::AIPane(SettingsContext& context, QWidget* parent) : QWidget(parent), con
     connect(dailySummary_, &ToggleSwitch::clicked, &settings, &AppSettings::setDailySummaryEnabled);
     connect(assistants_, &ToggleSwitch::clicked, &settings, &AppSettings::setMcpEnabled);
     connect(address_, &QLineEdit::editingFinished, this, &AIPane::enterAddress);
+    connect(useFoundServer_, &QPushButton::clicked, this, [this] {
+        if (const auto found = context_.aiAvailability().foundServer()) {
+            context_.settings().setModelAddress(found->address);
+        }
+    });
     connect(modelName_, &QLineEdit::editingFinished, this,
             [this] { context_.settings().setModelName(modelName_->text().trimmed().toStdString()); });
     connect(command_, &ConfigurationBlock::copyRequested, this, &AIPane::copy);
@@ -141,6 +150,7 @@ void AIPane::follow() {
     }
     location_->setText(locationText(availability.location));
     locationRow_->setVisible(!location_->text().isEmpty());
+    useFoundServerRow_->setVisible(availability.foundServer().has_value());
     const bool environment = environmentNamesModel();
     address_->setEnabled(!environment);
     modelName_->setEnabled(!environment);

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace vesperline {
 
@@ -17,12 +18,12 @@ class SymbolText;
 class ToggleSwitch;
 
 // The AI pane: whether the local model can be used, which server and model it is and who named
-// them, the address and model the user names (checked as the environment's address is: only this
-// computer; an address the environment names wins and the fields then give way), the journal's daily
-// summary, and whether assistants on this computer may read the memory through the assistants'
-// server; while they may, the two pieces of configuration that register the server with a client,
-// each with a copy button. Showing the pane asks the model once to look at the permissions and the
-// local model again.
+// them (a server found on this computer, with a button to use it), the address and model the user names
+// (checked as the environment's address is: only this computer; an address the environment names wins and the
+// fields then give way), the journal's daily summary, and whether assistants on this computer may read the
+// memory through the assistants' server; while they may, the two pieces of configuration that register the
+// server with a client, each with a copy button. Showing the pane asks the model once to look at the
+// permissions and the local model again.
 class AIPane final : public QWidget {
     Q_OBJECT
 
@@ -51,6 +52,9 @@ class AIPane final : public QWidget {
     SymbolText* availability_;
     QLabel* location_;
     QWidget* locationRow_;
+    // Names the server found on this computer as the user's own choice.
+    QPushButton* useFoundServer_;
+    QWidget* useFoundServerRow_;
     QLineEdit* address_;
     QLineEdit* modelName_;
     QLabel* addressError_;

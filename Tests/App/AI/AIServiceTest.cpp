@@ -2,6 +2,7 @@
 
 #include "AI/AIUnavailableError.h"
 #include "Platform/Fake/FakeLanguageModel.h"
+#include "Platform/LanguageModelError.h"
 #include "Store/StoreHub.h"
 #include "Support/LogCapture.h"
 #include "Support/ManualClock.h"
@@ -257,6 +258,25 @@ TEST_F(AIServiceTest, TheAnswerCitesNumberedExcerptsOfTheMomentsFound) {
     EXPECT_NE(answer.sources[0].snippet.text.find("Invoice"), std::string::npos);
 }
 
+TEST_F(AIServiceTest, AnAnswerCutAtTheBoundSaysSoAndAnEmptyOneFails) {
+    service();
+    add(now - 3600, "Mail", "Inbox", {"Invoice 2024 from ACME"});
+    const auto replying = [&](LanguageModel::Reply answer) {
+        model_.setReply([answer](const LanguageModel::Request& request) {
+            return request.schema ? LanguageModel::Reply(plan({"invoice"})) : answer;
+        });
+    };
+    replying({" The invoice came from AC", true});
+    EXPECT_EQ(ask(QStringLiteral("Who sent the invoice?")).text,
+              "The invoice came from AC\n\n" + AIService::cutAnswerText());
+    replying({"", true});
+    EXPECT_EQ(ask(QStringLiteral("Who sent the invoice?")).text, AIService::cutAnswerText());
+    replying({" \n", false});
+    QFuture<AIService::Answer> empty = service_->answer(QStringLiteral("Who sent the invoice?"), hub_);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty.isFinished(); }, patience));
+    EXPECT_THROW(empty.result(), platform::LanguageModelError);
+}
+
 TEST_F(AIServiceTest, KeywordSearchesCollectDistinctMomentsInTheirOrder) {
     service();
     const std::int64_t both = add(now - 100, "Notes", "alpha beta", {"alpha beta"});
@@ -474,6 +494,19 @@ TEST_F(AIServiceSummaryTest, WithoutTheModelTheFallbackIsTaggedTemplate) {
         EXPECT_EQ(summarize(workday), fallback);
         EXPECT_EQ(model_.requests().size(), requests);
         EXPECT_EQ(logs.count("Summary failed"), 0);
+    }
+}
+
+TEST_F(AIServiceSummaryTest, AnEmptyOrCutSummaryIsNotTheModelsAndSaysSo) {
+    service();
+    const ostrel::WorkLog workday = log(3900, 2, 0, false);
+    const AIService::Summary notKept{
+        AIService::unusableSummaryText() + "\n\n" + service_->fallbackSummary(workday), "template"};
+    for (const LanguageModel::Reply& reply :
+         {LanguageModel::Reply{"A calm day in Mail and", true}, LanguageModel::Reply{"", true},
+          LanguageModel::Reply{" \n ", false}}) {
+        model_.setReply([reply](const LanguageModel::Request&) { return reply; });
+        EXPECT_EQ(summarize(workday), notKept) << reply.text;
     }
 }
 

@@ -59,6 +59,48 @@ TEST_F(AskControllerTest, AQuestionIsAskedTrimmedAndAnsweredWithItsSources) {
     EXPECT_EQ(controller->exchanges()[1].question, QStringLiteral("And the amount?"));
 }
 
+TEST_F(AskControllerTest, AnAnswerDrawnOnDeletedMomentsLosesItsTextAndSources) {
+    const std::int64_t mail = add(now - 3600, "Mail", "Inbox", {"Invoice from ACME"});
+    const std::int64_t notes = add(now - 7200, "Notes", "Bills", {"invoice paid"});
+    add(now - 600, "Ferry", "Timetable", {"ferry at noon"});
+    const auto deleteMoment = [&](std::int64_t id) {
+        hub.sync([id](ostrel::MemoryStore& store) { store.deleteFrames({id}); });
+    };
+    controller->setQuestion(QStringLiteral("Who sent the invoice?"));
+    controller->ask();
+    waitForAnswer();
+    plan = R"({"keywords":["ferry"],"days":0})";
+    controller->setQuestion(QStringLiteral("When is the ferry?"));
+    controller->ask();
+    waitForAnswer();
+    ASSERT_EQ(controller->exchanges()[0].sources.size(), 2u);
+    ASSERT_EQ(controller->exchanges()[1].sources.size(), 1u);
+
+    QSignalSpy changed(controller.get(), &AskController::exchangeChanged);
+    deleteMoment(mail);
+    controller->momentsRemoved();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, patience));
+    EXPECT_EQ(changed.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(controller->exchanges()[0].answer, AskController::deletedAnswerText());
+    EXPECT_TRUE(controller->exchanges()[0].sources.empty()) << "its other source goes with it";
+    EXPECT_EQ(controller->exchanges()[1].answer, QStringLiteral("It was ACME [1]."));
+    EXPECT_EQ(controller->exchanges()[1].sources.size(), 1u);
+
+    // An answer searched before a deletion that ends while the model writes it is checked on arrival.
+    plan = R"({"keywords":["invoice"],"days":0})";
+    hold();
+    controller->setQuestion(QStringLiteral("Was the invoice paid?"));
+    controller->ask();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.requests().size() == 6; }, patience)) << "searched";
+    deleteMoment(notes);
+    controller->momentsRemoved();
+    release();
+    waitForAnswer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->exchanges()[2].sources.empty(); }, patience));
+    EXPECT_EQ(controller->exchanges()[2].answer, AskController::deletedAnswerText());
+    EXPECT_EQ(controller->exchanges()[1].sources.size(), 1u);
+}
+
 TEST_F(AskControllerTest, OnlyTextBeyondBlanksCanBeSent) {
     const struct {
         const char* question;

@@ -69,7 +69,8 @@ class AskFixture : public ::testing::Test {
                 [](const HotKeyCombo& combo) {
                     return combo == HotKeyCombo{} ? QStringLiteral("Shift+Super+Space")
                                                   : QStringLiteral("key %1").arg(combo.keyCode);
-                }};
+                },
+            .useModelServer = [this](const std::string& address) { events.push_back("use " + address); }};
         return std::make_unique<AskController>(*ai, hub, settings, std::move(actions),
                                                std::move(availability), format, clock);
     }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -105,6 +106,27 @@ TEST_F(AskScreenTest, AnUnavailableModelShowsItsReasonAndWhereSearchStillWorks) 
                                           [&] { return makeScreen(AIAvailability::unavailable(reason)); }));
 }
 
+TEST_F(AskScreenTest, AServerFoundOnThisComputerIsOfferedAndUsedOnlyWhenChosen) {
+    using Location = platform::LanguageModel::Location;
+    const AIAvailability found{
+        QStringLiteral("Found a model server at 127.0.0.1:11434. Nothing is sent to it until you choose to "
+                       "use it."),
+        Location{"http://127.0.0.1:11434", "llama3.2", Location::Source::found}};
+    auto screen =
+        makeScreen(AIAvailability::unavailable(QStringLiteral("The local language model is not running.")));
+    screen->show();
+    auto* use = find<QPushButton>(*screen, "askUseFoundServer");
+    EXPECT_FALSE(use->isVisible());
+    screen->controller().setAvailability(found);
+    EXPECT_EQ(find<QLabel>(*screen, "emptyStateMessage")->text(), *found.unavailableMessage);
+    ASSERT_TRUE(use->isVisible());
+    EXPECT_EQ(events, std::vector<std::string>{"refresh"}) << "nothing chosen for the user";
+    use->click();
+    EXPECT_EQ(events, (std::vector<std::string>{"refresh", "use http://127.0.0.1:11434"}));
+
+    EXPECT_TRUE(testsupport::savePictures("ask-server-found", [&] { return makeScreen(found); }));
+}
+
 TEST_F(AskScreenTest, AnExampleIsAskedAndItsAnswerShowsNumberedSourcesThatOpenTheirMoments) {
     addInvoices();
     auto screen = makeScreen();
@@ -157,6 +179,27 @@ TEST_F(AskScreenTest, AnExampleIsAskedAndItsAnswerShowsNumberedSourcesThatOpenTh
                                       std::to_string(static_cast<std::int64_t>(yesterday.timestamp))}));
 
     EXPECT_TRUE(testsupport::savePictures("ask-answer", [&] { return answeredScreen(); }));
+}
+
+TEST_F(AskScreenTest, AnEraseWithAnAnswerOnScreenTakesItsTextAndSourcesAway) {
+    addInvoices();
+    auto screen = answeredScreen();
+    const ExchangeView* exchange = screen->exchangeViews().at(0);
+    ASSERT_EQ(exchange->sourceRows().size(), 3u);
+    hub.sync([](ostrel::MemoryStore& store) {
+        std::vector<std::int64_t> ids;
+        for (const auto& frame : store.frames(0, 1e12, 1000, false)) {
+            ids.push_back(frame.id);
+        }
+        store.deleteFrames(ids);
+    });
+    screen->controller().momentsRemoved();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->sourceRows().empty(); }, patience));
+    EXPECT_EQ(find<QLabel>(*exchange, "answerText")->text(), AskController::deletedAnswerText());
+    EXPECT_FALSE(find<QLabel>(*exchange, "sourcesHeading")->isVisible());
+    for (const SourceRow* row : screen->findChildren<SourceRow*>()) {
+        EXPECT_FALSE(row->isVisible());
+    }
 }
 
 TEST_F(AskScreenTest, AFailedAnswerIsShownWithoutSources) {

@@ -242,15 +242,46 @@ TEST_F(AIPaneTest, AnAddressOfThisComputerIsStoredAndAnyOtherIsRefusedKeepingThe
     EXPECT_EQ(settings().modelName(), "llama3.2");
 }
 
+// What the model service says when nothing is named and a server answers on a usual port.
+AIAvailability foundServer() {
+    using Location = platform::LanguageModel::Location;
+    return {QStringLiteral("Found a model server at 127.0.0.1:11434. Nothing is sent to it until you "
+                           "choose to use it."),
+            Location{"http://127.0.0.1:11434", "llama3.2", Location::Source::found}};
+}
+
+TEST_F(AIPaneTest, AServerFoundOnThisComputerIsUsedOnlyOnceTheUserChoosesIt) {
+    auto pane = makePane();
+    auto* use = child<QPushButton>(*pane, "useFoundServer");
+    EXPECT_FALSE(use->isVisible()) << "nothing found yet";
+    context().setAIAvailability(foundServer());
+    EXPECT_TRUE(use->isVisible());
+    EXPECT_TRUE(child<SymbolText>(*pane, "aiAvailability")
+                    ->label()
+                    ->text()
+                    .startsWith("Found a model server at 127.0.0.1:11434"));
+    EXPECT_EQ(child<QLabel>(*pane, "modelLocation")->text(),
+              "The model llama3.2 at http://127.0.0.1:11434, found on this computer.");
+    EXPECT_EQ(store->totalWrites(), 0) << "a server found is not chosen for the user";
+
+    use->click();
+    EXPECT_EQ(settings().modelAddress(), "http://127.0.0.1:11434");
+    EXPECT_EQ(child<QLineEdit>(*pane, "modelAddress")->text(), "http://127.0.0.1:11434");
+    using Location = platform::LanguageModel::Location;
+    context().setAIAvailability(
+        {std::nullopt, Location{"http://127.0.0.1:11434", "llama3.2", Location::Source::settings}});
+    EXPECT_FALSE(use->isVisible());
+}
+
 TEST_F(AIPaneTest, TheModelInUseIsNamedAndAnAddressInTheEnvironmentTakesTheFieldsPlace) {
     using Location = platform::LanguageModel::Location;
     auto pane = makePane();
     EXPECT_FALSE(child(*pane, "modelLocation")->isVisible()) << "nothing known yet";
     context().setAIAvailability(
-        {std::nullopt, Location{"http://127.0.0.1:11434", "llama3.2", Location::Source::found}});
+        {std::nullopt, Location{"http://127.0.0.1:11434", "llama3.2", Location::Source::settings}});
     EXPECT_TRUE(child(*pane, "modelLocation")->isVisible());
     EXPECT_EQ(child<QLabel>(*pane, "modelLocation")->text(),
-              "The model llama3.2 at http://127.0.0.1:11434, found on this computer.");
+              "The model llama3.2 at http://127.0.0.1:11434, as named below.");
     EXPECT_TRUE(child(*pane, "modelAddress")->isEnabled());
 
     context().setAIAvailability(
@@ -284,6 +315,11 @@ TEST_F(AIPaneTest, PicturesWithAModelNamed) {
     selection.setTab(SettingsTab::ai);
     EXPECT_TRUE(testsupport::savePictures(
         "settings-ai-model-named", [&] { return std::make_unique<SettingsWindow>(context(), selection); }));
+    settings().setModelAddress({});
+    settings().setModelName({});
+    context().setAIAvailability(foundServer());
+    EXPECT_TRUE(testsupport::savePictures(
+        "settings-ai-server-found", [&] { return std::make_unique<SettingsWindow>(context(), selection); }));
     EXPECT_TRUE(testsupport::savePictures("settings-ai-model-refused", [&] {
         auto window = std::make_unique<SettingsWindow>(context(), selection);
         auto* address = child<QLineEdit>(*window, "modelAddress");
