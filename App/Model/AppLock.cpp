@@ -26,7 +26,7 @@ QFuture<bool> AppLock::unlock(const QString& reason) {
         return QtFuture::makeReadyFuture(true);
     }
     if (request_) {
-        request_->prompt->present();
+        request_->prompt->present(reason);
         return request_->answer.future();
     }
     if (!check_.available()) {

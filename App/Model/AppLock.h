@@ -34,9 +34,9 @@ class AppLock final : public QObject {
         // events on the main thread, never inside `open`.
         virtual void ask(const QString& reason, std::function<void(platform::SecretBuffer)> submit,
                          std::function<void()> cancel) = 0;
-        // Another request joined the question already asked: the prompt comes to the front again,
-        // where the user sees it.
-        virtual void present() = 0;
+        // Another request joined the question already asked: the prompt names its `reason` and comes
+        // to the front again, where the user sees it.
+        virtual void present(const QString& reason) = 0;
         // The password given was not accepted: `wrong` when it is not the user's, otherwise it could
         // not be checked. The prompt says so and asks again.
         virtual void askAgain(bool wrong) = 0;

@@ -370,7 +370,8 @@ class AppModel final : public QObject {
     // What the user confirmed forgetting, behind the app lock when it is on: the lock asks (the
     // question names "delete from your screen memory") and the model holds the request until it
     // answers, so the view that asked may go meanwhile, as the tray's popover does when the password
-    // dialog takes the keyboard. The range (`forgetRange`) is taken when the deletion starts. `done`
+    // dialog takes the keyboard. The range (`forgetRange`) starts where it did when the user
+    // confirmed and ends when the lock lets the deletion go. `done`
     // runs on the main thread: true once the moments are gone, false when the lock refused and
     // nothing was deleted.
     void forget(const ForgetOption& option, std::function<void(bool deleted)> done = {});

@@ -9,6 +9,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <utility>
 
 namespace vesperline {
@@ -35,9 +36,12 @@ void AppModel::deleteRecent(std::int64_t minutes, std::function<void()> done) {
 }
 
 void AppModel::forget(const ForgetOption& option, std::function<void(bool deleted)> done) {
-    auto deleteNow = [this, option, done] {
-        const TimeRange range = forgetRange(option, services_.clock.now());
-        deleteRange(range.from, range.to, [done] {
+    // The range starts where it did when the user confirmed, however long the password takes, and
+    // reaches the unlock, so what was recorded while the password was asked for goes too.
+    const TimeRange confirmed = forgetRange(option, services_.clock.now());
+    auto deleteNow = [this, confirmed, done] {
+        const ostrel::Time to = std::max(confirmed.to, services_.clock.now() + recentSlack);
+        deleteRange(confirmed.from, to, [done] {
             if (done) {
                 done(true);
             }

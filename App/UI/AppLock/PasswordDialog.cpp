@@ -1,5 +1,8 @@
 #include "UI/AppLock/PasswordDialog.h"
 
+#include "UI/Shared/DialogFrame.h"
+
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,7 +18,7 @@ PasswordDialog::PasswordDialog(const QString& account, QWidget* parent)
     setWindowTitle(QGuiApplication::applicationDisplayName());
     // A question to answer, not a window to keep: a title and a close button, nothing to minimise or
     // maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    DialogFrame::apply(*this);
     question_->setObjectName("questionLabel");
     question_->setWordWrap(true);
     // Room for the question on one line in most languages; longer ones wrap.
@@ -54,12 +57,17 @@ void PasswordDialog::ask(const QString& reason, std::function<void(platform::Sec
                          std::function<void()> cancel) {
     submit_ = std::move(submit);
     cancel_ = std::move(cancel);
-    question_->setText(tr("%1 is trying to %2.").arg(QGuiApplication::applicationDisplayName(), reason));
     setChecking(false);
-    present();
+    present(reason);
 }
 
-void PasswordDialog::present() {
+void PasswordDialog::present(const QString& reason) {
+    question_->setText(tr("%1 is trying to %2.").arg(QGuiApplication::applicationDisplayName(), reason));
+    // A popup (the tray's popover) holds the keyboard while it is open: it goes, so that what the
+    // user types reaches the password field.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
     show();
     raise();
     activateWindow();

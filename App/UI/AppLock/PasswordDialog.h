@@ -23,7 +23,7 @@ class PasswordDialog final : public QDialog, public AppLock::Prompt {
 
     void ask(const QString& reason, std::function<void(platform::SecretBuffer)> submit,
              std::function<void()> cancel) override;
-    void present() override;
+    void present(const QString& reason) override;
     void askAgain(bool wrong) override;
     void dismiss() override;
 

@@ -2,8 +2,12 @@
 
 #include "SharedKit/AppInfo.h"
 #include "UI/Main/SidebarStatus.h"
+#include "UI/Shared/EmptyStateView.h"
 #include "UI/Shared/SidebarList.h"
+#include "UI/Theme/Theme.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -30,8 +34,8 @@ QString MainWindow::title(AppModel::Section section) {
     return tr("%1 — %2").arg(AppModel::title(section), AppInfo::name());
 }
 
-MainWindow::MainWindow(AppModel& model, ScreenFactory makeScreen, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model), makeScreen_(std::move(makeScreen)) {
+MainWindow::MainWindow(AppModel& model, ScreenFactory makeScreen, bool locked, QWidget* parent)
+    : QWidget(parent, Qt::Window), model_(model), makeScreen_(std::move(makeScreen)), locked_(locked) {
     setObjectName("mainWindow");
     setMinimumSize(minimumWindowSize);
     resize(defaultSize);
@@ -52,6 +56,8 @@ MainWindow::MainWindow(AppModel& model, ScreenFactory makeScreen, QWidget* paren
         sidebar_->addRow(AppModel::title(section), symbol(section));
     }
     sideLayout->addWidget(sidebar_, 1);
+    // Takes the list's room while it is hidden (locked), keeping the status block at the foot.
+    sideLayout->addStretch(0);
     status_ = new SidebarStatus(model_);
     auto* foot = new QVBoxLayout;
     foot->setContentsMargins(SidebarStatus::padding, SidebarStatus::padding, SidebarStatus::padding,
@@ -62,6 +68,8 @@ MainWindow::MainWindow(AppModel& model, ScreenFactory makeScreen, QWidget* paren
     detail_ = new QStackedWidget;
     detail_->setObjectName("mainDetail");
     detail_->setMinimumSize(detailMinimumSize);
+    lockedPage_ = makeLockedPage();
+    detail_->addWidget(lockedPage_);
 
     auto* split = new QSplitter(Qt::Horizontal);
     split->setObjectName("mainSplit");
@@ -81,11 +89,53 @@ MainWindow::MainWindow(AppModel& model, ScreenFactory makeScreen, QWidget* paren
     showSection();
 }
 
+QWidget* MainWindow::makeLockedPage() {
+    auto* page = new QWidget;
+    page->setObjectName("lockedPage");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(Theme::pagePadding, Theme::pagePadding, Theme::pagePadding,
+                               Theme::pagePadding * 3);
+    layout->setSpacing(Theme::pageSpacing);
+    layout->addWidget(new EmptyStateView("lock.shield", tr("Your screen memory is locked"),
+                                         tr("Nothing of it is shown until you unlock it. Recording goes on "
+                                            "as the status at the foot of the sidebar says; pause it there."),
+                                         page),
+                      1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* quit = new QPushButton(tr("Quit Vesperline"));
+    quit->setObjectName("lockedQuitButton");
+    connect(quit, &QPushButton::clicked, this, [this] { model_.quitApplication(); });
+    buttons->addWidget(quit);
+    auto* unlock = new QPushButton(tr("Unlock…"));
+    unlock->setObjectName("unlockButton");
+    unlock->setDefault(true);
+    connect(unlock, &QPushButton::clicked, this, &MainWindow::unlockRequested);
+    buttons->addWidget(unlock);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    return page;
+}
+
 QWidget* MainWindow::screen() const {
     return detail_->currentWidget();
 }
 
+void MainWindow::setLocked(bool locked) {
+    if (locked == locked_) {
+        return;
+    }
+    locked_ = locked;
+    showSection();
+}
+
 void MainWindow::showSection() {
+    sidebar_->setVisible(!locked_);
+    if (locked_) {
+        setWindowTitle(tr("Locked — %1").arg(AppInfo::name()));
+        detail_->setCurrentWidget(lockedPage_);
+        return;
+    }
     const AppModel::Section section = model_.section();
     const auto& sections = AppModel::allSections();
     sidebar_->showRow(int(std::find(sections.begin(), sections.end(), section) - sections.begin()));

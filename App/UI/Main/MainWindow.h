@@ -23,6 +23,10 @@ class SidebarStatus;
 // the life of the window: what the user left there (Ask's conversation, the journal's day and its
 // summary) is there when they come back, and each showing lets the screen load afresh what it
 // shows. The window's title names the section ("Search — Vesperline").
+//
+// Locked, the window shows nothing of the memory: the sections and their screens give way to a page
+// that says so, with Unlock and Quit, while the status block stays, so that recording and its
+// pause are never out of sight; the title is "Locked — Vesperline".
 class MainWindow final : public QWidget {
     Q_OBJECT
 
@@ -45,20 +49,30 @@ class MainWindow final : public QWidget {
     // "Search — Vesperline": the section's title and the application's name.
     static QString title(AppModel::Section section);
 
-    // The model must outlive the window.
-    MainWindow(AppModel& model, ScreenFactory makeScreen, QWidget* parent = nullptr);
+    // The model must outlive the window. A window made locked builds no screen until it is unlocked.
+    MainWindow(AppModel& model, ScreenFactory makeScreen, bool locked = false, QWidget* parent = nullptr);
 
-    // The screen of the section shown now.
+    // The screen of the section shown now; the locked page while locked.
     QWidget* screen() const;
+
+    bool locked() const { return locked_; }
+    void setLocked(bool locked);
+
+  signals:
+    // The locked page's Unlock button was clicked.
+    void unlockRequested();
 
   private:
     void showSection();
+    QWidget* makeLockedPage();
 
     AppModel& model_;
     ScreenFactory makeScreen_;
     SidebarList* sidebar_;
     SidebarStatus* status_;
     QStackedWidget* detail_;
+    QWidget* lockedPage_;
+    bool locked_;
     // The screens built so far, by section.
     std::map<AppModel::Section, QWidget*> screens_;
 };

@@ -1,5 +1,7 @@
 #include "UI/Main/SidebarStatus.h"
 
+#include "UI/Shared/DialogFrame.h"
+
 #include "Model/AppModel.h"
 #include "UI/MenuBar/MenuBarController.h"
 #include "UI/Shared/PageParts.h"
@@ -193,9 +195,12 @@ void SidebarStatus::confirmForgetting() {
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Forget"), choices_->question(),
                                 QMessageBox::NoButton, window());
     box->setObjectName("forgetQuestion");
+    DialogFrame::apply(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
     QPushButton* remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    // Return never deletes: what goes cannot come back.
+    box->setDefaultButton(cancel);
     remove->setObjectName("deleteButton");
     connect(box, &QMessageBox::finished, this, [this, box, remove] {
         if (box->clickedButton() == remove) {

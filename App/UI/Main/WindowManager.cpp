@@ -101,8 +101,8 @@ void WindowManager::followModelFigures() {
 
 // ---- Opening -------------------------------------------------------------------------------------
 
-void WindowManager::whenUnlocked(std::function<void()> then) {
-    model_.whenUnlocked(tr("open your screen memory"), this, std::move(then));
+void WindowManager::whenUnlocked(std::function<void()> then, std::function<void()> refused) {
+    model_.whenUnlocked(tr("open your screen memory"), this, std::move(then), std::move(refused));
 }
 
 void WindowManager::bringForward(QWidget& window) {
@@ -115,19 +115,38 @@ void WindowManager::bringForward(QWidget& window) {
 }
 
 void WindowManager::openMain() {
-    whenUnlocked([this] {
-        // Every picture kept so far becomes readable before the window shows the memory.
-        model_.recorder().closeAllSegments();
-        showMainWindow();
-    });
+    whenUnlocked(
+        [this] {
+            // Every picture kept so far becomes readable before the window shows the memory.
+            model_.recorder().closeAllSegments();
+            showMainWindow();
+        },
+        [this] {
+            // Without a tray the main window is all that shows the app records.
+            if (!model_.trayShown()) {
+                showLockedMainWindow();
+            }
+        });
 }
 
 void WindowManager::showMainWindow() {
+    presentMainWindow(false);
+}
+
+void WindowManager::showLockedMainWindow() {
+    presentMainWindow(true);
+}
+
+void WindowManager::presentMainWindow(bool locked) {
     const bool made = !mainWindow_;
     if (made) {
-        mainWindow_ = new MainWindow(model_, [this](AppModel::Section section, QWidget* parent) {
-            return SectionScreens::make(section, model_, screens_, parent);
-        });
+        mainWindow_ = new MainWindow(
+            model_,
+            [this](AppModel::Section section, QWidget* parent) {
+                return SectionScreens::make(section, model_, screens_, parent);
+            },
+            locked);
+        connect(mainWindow_, &MainWindow::unlockRequested, this, &WindowManager::openMain);
         mainWindow_->setAttribute(Qt::WA_DeleteOnClose);
         mainWindow_->installEventFilter(this);
         const QByteArray frame = model_.settings().defaults().value(mainWindowFrameKey).toByteArray();
@@ -145,6 +164,8 @@ void WindowManager::showMainWindow() {
             QTimer::singleShot(0, this, [this] { model_.imageLoader().removeAll(); });
         });
         WindowSurface::of(*mainWindow_).setPixels(&services_.pixels);
+    } else if (!locked) {
+        mainWindow_->setLocked(false);
     }
     bringForward(*mainWindow_);
     if (made) {

@@ -80,11 +80,15 @@ class WindowManager final : public AppWindows {
     ~WindowManager() override;
 
     // ---- Opening ---------------------------------------------------------------------------------
-    // After the app lock (when it is on) lets it: finishes the open segments and shows the main window.
-    // A refused or cancelled unlock changes nothing.
+    // After the app lock (when it is on) lets it: finishes the open segments and shows the main window,
+    // unlocked. A refused or cancelled unlock leaves an open window as it is; where no tray shows the
+    // app, it shows the main window locked, so that recording is never out of sight.
     void openMain() override;
-    // The main window, built when there is none, brought forward; no lock of its own.
+    // The main window, built when there is none, brought forward and unlocked; no lock of its own.
     void showMainWindow();
+    // The main window, built locked when there is none, brought forward; one already open stays as
+    // it is.
+    void showLockedMainWindow();
     // After the app lock (when it is on) lets it: shows the settings window at the tab it showed last,
     // or at `tab`.
     void openSettings() override;
@@ -116,7 +120,8 @@ class WindowManager final : public AppWindows {
   private:
     // Calls `then` once the memory may be shown: at once while the lock is off, else after the lock's
     // answer, and only when it is yes.
-    void whenUnlocked(std::function<void()> then);
+    void whenUnlocked(std::function<void()> then, std::function<void()> refused = {});
+    void presentMainWindow(bool locked);
     void openSettingsAt(std::optional<SettingsTab> tab);
     // Shows `window` in front with the keyboard.
     void bringForward(QWidget& window);

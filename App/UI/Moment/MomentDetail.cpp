@@ -1,5 +1,7 @@
 #include "UI/Moment/MomentDetail.h"
 
+#include "UI/Shared/DialogFrame.h"
+
 #include "UI/Shared/ActivityIndicator.h"
 #include "UI/Shared/AppIconView.h"
 #include "UI/Shared/Divider.h"
@@ -189,9 +191,12 @@ void MomentDetail::confirmDelete() {
     confirmation->setInformativeText(
         tr("The image and text of this moment will be removed from your memory."));
     confirmation->setObjectName("deleteConfirmation");
+    DialogFrame::apply(*confirmation);
     confirmation->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* destroy = confirmation->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     destroy->setObjectName("confirmDeleteButton");
+    // Return never deletes: what goes cannot come back.
+    confirmation->setDefaultButton(QMessageBox::Cancel);
     connect(confirmation, &QMessageBox::buttonClicked, this, [this, destroy](QAbstractButton* clicked) {
         if (clicked == destroy) {
             controller_.deleteMoment();

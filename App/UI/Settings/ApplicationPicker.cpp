@@ -1,5 +1,7 @@
 #include "UI/Settings/ApplicationPicker.h"
 
+#include "UI/Shared/DialogFrame.h"
+
 #include "Platform/InstalledApplications.h"
 #include "UI/Shared/AppIconView.h"
 
@@ -24,6 +26,7 @@ constexpr int pickerHeight = 440;
 ApplicationPicker::ApplicationPicker(platform::InstalledApplications& applications, QWidget* parent)
     : QDialog(parent), applications_(applications), filter_(new QLineEdit), list_(new QListWidget) {
     setObjectName("applicationPicker");
+    DialogFrame::apply(*this);
     setWindowTitle(tr("Choose Applications"));
     setWindowModality(Qt::WindowModal);
     resize(pickerWidth, pickerHeight);

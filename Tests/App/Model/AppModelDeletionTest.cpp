@@ -117,14 +117,37 @@ TEST_F(AppModelDeletionTest, ALockedForgetDeletesOnlyAfterTheRightPassword) {
     prompts.submit(platform::SecretBuffer("wrong"));
     ASSERT_TRUE(eventually([&] { return prompts.askedAgain.size() == 1; }));
     EXPECT_EQ(frameCount(), 2) << "a wrong password deletes nothing";
-    // Asked again while the question is up: the same dialog comes to the front.
+    // Asked again while the question is up: the same dialog comes to the front, with that reason.
+    prompts.reason.clear();
     forget();
     EXPECT_EQ(prompts.asked, 2);
     EXPECT_EQ(prompts.presented, 1);
+    EXPECT_EQ(prompts.reason, "delete from your screen memory");
     prompts.submit(platform::SecretBuffer("secret"));
     ASSERT_TRUE(eventually([&] { return answers.size() == 3; }));
     EXPECT_EQ(answers, (std::vector<bool>{false, true, true}));
     EXPECT_EQ(frameCount(), 1) << "the last hour went, the moment before it stayed";
+}
+
+TEST_F(AppModelDeletionTest,
+       ALockedForgetDeletesTheRangeConfirmedAndWhatWasRecordedWhileThePasswordWasAsked) {
+    PromptLog prompts;
+    passwordPrompt = ScriptedPrompt::factory(prompts);
+    defaults->values.insert("appLockEnabled", true);
+    launch();
+    const ostrel::Time confirmedAt = clock.now();
+    storeMoments({confirmedAt - 310, confirmedAt - 290});
+    bool deleted = false;
+    model->forget(AppModel::ForgetOption::lastMinutes(5), [&](bool done) { deleted = done; });
+    ASSERT_EQ(prompts.asked, 1);
+    // The password comes 102 s later; meanwhile recording went on.
+    clock.advance(102);
+    const std::vector<std::int64_t> whileAsked = storeMoments({clock.now() - 1});
+    prompts.submit(platform::SecretBuffer("secret"));
+    ASSERT_TRUE(eventually([&] { return deleted; }));
+    EXPECT_EQ(frameCount(), 1) << "only the moment before the confirmed five minutes stays";
+    EXPECT_FALSE(
+        model->hub().readSync([&](ostrel::MemoryStore& store) { return store.frame(whileAsked[0]); }));
 }
 
 TEST_F(AppModelDeletionTest, EveryDeletionTellsTheScreensOnceItsMomentsAreGone) {

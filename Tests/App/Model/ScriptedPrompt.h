@@ -35,7 +35,10 @@ class ScriptedPrompt final : public AppLock::Prompt {
         log_.submit = std::move(submit);
         log_.cancel = std::move(cancel);
     }
-    void present() override { ++log_.presented; }
+    void present(const QString& reason) override {
+        ++log_.presented;
+        log_.reason = reason;
+    }
     void askAgain(bool wrong) override { log_.askedAgain.push_back(wrong); }
     void dismiss() override { ++log_.dismissed; }
 

@@ -125,6 +125,8 @@ TEST_F(MomentDetailTest, DeletingAsksFirstAndThenTellsTheScreen) {
     ASSERT_NE(confirmation, nullptr);
     EXPECT_EQ(confirmation->text().toStdString(), "Delete this moment?");
     EXPECT_TRUE(fixture_.deleted.empty());
+    EXPECT_EQ(confirmation->defaultButton(), confirmation->button(QMessageBox::Cancel))
+        << "Return never deletes";
     QTest::mouseClick(part<QPushButton>(*confirmation, "confirmDeleteButton"), Qt::LeftButton);
     ASSERT_EQ(fixture_.deleted.size(), 1u);
     EXPECT_EQ(fixture_.deleted[0], std::vector<std::int64_t>{id});

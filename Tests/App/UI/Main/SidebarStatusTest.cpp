@@ -237,6 +237,10 @@ TEST_F(SidebarStatusTest, WithoutATrayItOffersWhatThePopoverDoesWithTheShortcuts
         EXPECT_TRUE(box->text().startsWith("Delete everything recorded in the last 15"))
             << box->text().toStdString();
         EXPECT_TRUE(box->text().endsWith("? This can't be undone.")) << box->text().toStdString();
+        ASSERT_TRUE(box->defaultButton());
+        EXPECT_EQ(box->defaultButton()->text(), "Cancel") << "Return never deletes";
+        EXPECT_FALSE(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
+            << "a question has no minimise or maximise button";
         if (!confirm) {
             EXPECT_TRUE(testsupport::savePictures(*box, "sidebar-status-forget-question"));
         }

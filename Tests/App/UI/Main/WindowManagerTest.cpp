@@ -4,8 +4,11 @@
 #include "UI/Main/WindowManager.h"
 
 #include "Support/Moment.h"
+#include "Support/ViewPictures.h"
 #include "UI/Main/MainWindow.h"
+#include "UI/Main/SidebarStatus.h"
 #include "UI/Search/QuickSearchController.h"
+#include "UI/Search/SearchScreen.h"
 #include "UI/Settings/PrivacyPane.h"
 #include "UI/Settings/SettingsWindow.h"
 #include "UI/Shared/PulseRing.h"
@@ -86,6 +89,57 @@ TEST_F(WindowManagerTest, WithTheLockOnNothingShowsTheMemoryUntilThePasswordIsGi
     cancel();
     EXPECT_EQ(manager->settingsWindow(), nullptr);
     EXPECT_EQ(manager->settingsSelection().tab(), SettingsTab::general) << "a refused opening changes no tab";
+}
+
+TEST_F(WindowManagerTest, WithoutATrayARefusedUnlockLeavesTheMainWindowLockedWithRecordingInSight) {
+    completeOnboarding();
+    lockOn();
+    open();
+    model->setTrayShown(false);
+    manager->openMain();
+    ASSERT_EQ(prompts.asked, 1);
+    cancel();
+    MainWindow* window = manager->mainWindow();
+    ASSERT_NE(window, nullptr) << "nothing else would show that it records";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->locked());
+    EXPECT_EQ(window->screen()->objectName(), "lockedPage");
+    EXPECT_FALSE(window->findChild<QWidget*>("sectionList")->isVisible());
+    EXPECT_EQ(window->findChild<SearchScreen*>(), nullptr) << "no screen of the memory is built";
+    EXPECT_TRUE(window->findChild<SidebarStatus*>()->isVisible());
+    EXPECT_TRUE(window->findChild<QPushButton*>("lockedQuitButton")->isVisible());
+    EXPECT_TRUE(testsupport::savePictures("main-window-locked", [&] {
+        auto locked = std::make_unique<MainWindow>(
+            *model, [](AppModel::Section, QWidget* parent) { return new QWidget(parent); }, true);
+        return locked;
+    }));
+
+    // Unlock asks again; a refusal leaves it locked, the password opens the memory in it.
+    window->findChild<QPushButton*>("unlockButton")->click();
+    ASSERT_EQ(prompts.asked, 2);
+    cancel();
+    EXPECT_EQ(manager->mainWindow(), window);
+    EXPECT_TRUE(window->locked());
+    window->findChild<QPushButton*>("unlockButton")->click();
+    type("secret");
+    ASSERT_TRUE(eventually([&] { return !window->locked(); }));
+    EXPECT_EQ(manager->mainWindow(), window);
+    EXPECT_TRUE(window->findChild<QWidget*>("sectionList")->isVisible());
+    EXPECT_NE(window->findChild<SearchScreen*>(), nullptr);
+
+    // An open window is never locked by a later refusal.
+    clock.advance(AppLock::graceInterval);
+    manager->openMain();
+    cancel();
+    EXPECT_FALSE(window->locked());
+
+    // With a tray, its icon shows the app: a refusal opens nothing.
+    window->close();
+    letClosedWindowsGo();
+    model->setTrayShown(true);
+    manager->openMain();
+    cancel();
+    EXPECT_EQ(manager->mainWindow(), nullptr);
 }
 
 TEST_F(WindowManagerTest, ShowingTheMemoryFinishesTheOpenSegmentsUnlessTheLockRefuses) {
