@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -182,7 +183,40 @@ std::string execAddingArgument(std::string_view exec, std::string_view argument)
            std::string(exec.substr(program->end));
 }
 
-std::string addingExecArgument(std::string_view fileText, std::string_view argument) {
+std::optional<std::string> execProgramPath(std::string_view exec) {
+    const std::vector<ExecArgument> arguments = execArguments(exec);
+    const auto program = programArgument(arguments);
+    if (program == arguments.end() || program->text.empty()) {
+        return std::nullopt;
+    }
+    return program->text;
+}
+
+std::string execRemovingArgument(std::string_view exec, std::string_view argument) {
+    const std::vector<ExecArgument> arguments = execArguments(exec);
+    const auto program = programArgument(arguments);
+    if (program == arguments.end()) {
+        return std::string(exec);
+    }
+    const auto first = static_cast<std::size_t>(program - arguments.begin()) + 1;
+    std::string result(exec);
+    // From the last, so that the places of those before stay right; each from where the argument
+    // before it ends, which takes the blanks between them.
+    for (std::size_t i = arguments.size(); i-- > first;) {
+        if (arguments[i].text == argument) {
+            const std::size_t from = arguments[i - 1].end;
+            result.erase(from, arguments[i].end - from);
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// A desktop file's text with each Exec of its main entry and of its actions passed through `change`;
+// every other line, and what stands around each changed value, as written.
+std::string changingExecs(std::string_view fileText,
+                          const std::function<std::string(const std::string&)>& change) {
     std::string result;
     bool launchGroup = false;
     std::size_t start = 0;
@@ -196,7 +230,7 @@ std::string addingExecArgument(std::string_view fileText, std::string_view argum
         }
         if (launchGroup && parsed.kind == Line::Kind::keyValue && parsed.key == "Exec") {
             const std::string exec = unescapedValue(parsed.value);
-            const std::string changed = execAddingArgument(exec, argument);
+            const std::string changed = change(exec);
             if (changed != exec) {
                 // Everything around the value as written; the value stored anew.
                 const auto valueStart = static_cast<std::size_t>(parsed.value.data() - line.data());
@@ -213,6 +247,81 @@ std::string addingExecArgument(std::string_view fileText, std::string_view argum
         }
         start = end + 1;
     }
+    return result;
+}
+
+// Calls `visit` with each line of `fileText` (without its line break), where it starts, and whether it
+// stands in the main group; stops when `visit` returns false.
+template <typename Visit> void eachLine(std::string_view fileText, Visit visit) {
+    bool inMainGroup = false;
+    std::size_t start = 0;
+    while (start < fileText.size()) {
+        const std::size_t newline = fileText.find('\n', start);
+        const std::size_t end = newline == std::string_view::npos ? fileText.size() : newline;
+        const std::string_view line = fileText.substr(start, end - start);
+        const Line parsed = parseLine(line);
+        if (parsed.kind == Line::Kind::group) {
+            inMainGroup = parsed.group == mainGroup;
+        }
+        if (!visit(parsed, start, end, inMainGroup)) {
+            return;
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+std::string addingExecArgument(std::string_view fileText, std::string_view argument) {
+    return changingExecs(fileText,
+                         [argument](const std::string& exec) { return execAddingArgument(exec, argument); });
+}
+
+std::string removingExecArgument(std::string_view fileText, std::string_view argument) {
+    return changingExecs(
+        fileText, [argument](const std::string& exec) { return execRemovingArgument(exec, argument); });
+}
+
+std::optional<std::string> mainValue(std::string_view fileText, std::string_view key) {
+    std::optional<std::string> value;
+    eachLine(fileText, [&](const Line& line, std::size_t, std::size_t, bool inMainGroup) {
+        if (inMainGroup && line.kind == Line::Kind::keyValue && line.key == key) {
+            value = unescapedValue(line.value);
+            return false;
+        }
+        return true;
+    });
+    return value;
+}
+
+std::string removingMainKey(std::string_view fileText, std::string_view key) {
+    std::string result;
+    std::size_t kept = 0;
+    eachLine(fileText, [&](const Line& line, std::size_t start, std::size_t end, bool inMainGroup) {
+        if (inMainGroup && line.kind == Line::Kind::keyValue && line.key == key) {
+            result += fileText.substr(kept, start - kept);
+            kept = std::min(end + 1, fileText.size());
+        }
+        return true;
+    });
+    return result + std::string(fileText.substr(kept));
+}
+
+std::string addingMainKey(std::string_view fileText, std::string_view key, std::string_view value) {
+    std::optional<std::size_t> after;
+    eachLine(fileText, [&](const Line& line, std::size_t, std::size_t end, bool) {
+        if (line.kind == Line::Kind::group && line.group == mainGroup) {
+            after = end;
+            return false;
+        }
+        return true;
+    });
+    if (!after) {
+        return std::string(fileText);
+    }
+    std::string result(fileText.substr(0, *after));
+    result += '\n' + std::string(key) + '=' + escapedValue(value);
+    result += fileText.substr(*after);
     return result;
 }
 

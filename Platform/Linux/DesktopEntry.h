@@ -61,4 +61,22 @@ std::string execAddingArgument(std::string_view exec, std::string_view argument)
 // changed value, as written.
 std::string addingExecArgument(std::string_view fileText, std::string_view argument);
 
+// The program an Exec value starts as written there (a path or a name, quotes removed), as
+// `execProgram` finds it; absent when no program is named.
+std::optional<std::string> execProgramPath(std::string_view exec);
+// An Exec value with every argument after the program that equals `argument` taken out, with the
+// blank before it; everything else as written.
+std::string execRemovingArgument(std::string_view exec, std::string_view argument);
+// A desktop file's text with `argument` taken out as `execRemovingArgument` does, from the Exec of its
+// main entry and of every action.
+std::string removingExecArgument(std::string_view fileText, std::string_view argument);
+
+// The value of `key` in the main group ([Desktop Entry]), escapes undone; absent without one.
+std::optional<std::string> mainValue(std::string_view fileText, std::string_view key);
+// A desktop file's text with the line "key=value" put right after the main group's header; unchanged
+// without that header.
+std::string addingMainKey(std::string_view fileText, std::string_view key, std::string_view value);
+// A desktop file's text without the lines of `key` in the main group, each with its line break.
+std::string removingMainKey(std::string_view fileText, std::string_view key);
+
 } // namespace vesperline::platform::DesktopEntry

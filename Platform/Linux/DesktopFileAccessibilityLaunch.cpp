@@ -3,16 +3,26 @@
 #include "Platform/Linux/DesktopEntry.h"
 #include "Rules/AppCatalog.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <system_error>
 
 namespace vesperline::platform {
 
 namespace {
+
+// Marks a desktop file this app changed: "copy <checksum>" for a copy it wrote of the system's file,
+// the checksum being of the copy without this line, so that a copy the user changed since is told
+// apart; "changed" for the user's own file it changed in place.
+constexpr char markKey[] = "X-Vesperline-Accessibility";
+constexpr std::string_view copyMark = "copy ";
+constexpr char changedMark[] = "changed";
 
 std::optional<std::string> readText(const std::filesystem::path& file) {
     QFile input(QString::fromStdString(file.string()));
@@ -20,6 +30,29 @@ std::optional<std::string> readText(const std::filesystem::path& file) {
         return std::nullopt;
     }
     return input.readAll().toStdString();
+}
+
+std::string checksum(std::string_view text) {
+    return QCryptographicHash::hash(QByteArray(text.data(), qsizetype(text.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+// Writes `text` to `target` atomically; a new file readable by all, as the system's desktop files
+// are, an existing one keeping its mode.
+void writeText(const std::filesystem::path& target, const std::string& text, bool newFile) {
+    QSaveFile output(QString::fromStdString(target.string()));
+    bool written = output.open(QIODevice::WriteOnly);
+    if (written && newFile) {
+        written = output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+    written = written && output.write(text.data(), qint64(text.size())) == qint64(text.size());
+    if (!written || !output.commit()) {
+        throw BrowserAccessibilityLaunchError("Could not write " + target.string() + ": " +
+                                              output.errorString().toStdString());
+    }
 }
 
 } // namespace
@@ -84,26 +117,72 @@ void DesktopFileAccessibilityLaunch::enable(const std::string& applicationID) {
     if (!text) {
         throw BrowserAccessibilityLaunchError("Could not read " + launch->file.string());
     }
-    const std::string changed = DesktopEntry::addingExecArgument(*text, rendererSwitch);
+    std::string changed = DesktopEntry::addingExecArgument(*text, rendererSwitch);
     if (changed == *text) {
         return;
     }
     const std::filesystem::path target = userFile(launch->id);
+    const bool copy = launch->file != target;
+    if (copy) {
+        // The copy hides the system's file: once its program is uninstalled, TryExec keeps it out
+        // of the menus instead of leaving an entry that starts nothing.
+        const std::optional<std::string> exec = DesktopEntry::mainValue(changed, "Exec");
+        const std::optional<std::string> program = exec ? DesktopEntry::execProgramPath(*exec) : std::nullopt;
+        if (program && !DesktopEntry::mainValue(changed, "TryExec")) {
+            changed = DesktopEntry::addingMainKey(changed, "TryExec", *program);
+        }
+        changed = DesktopEntry::addingMainKey(changed, markKey, std::string(copyMark) + checksum(changed));
+    } else if (!DesktopEntry::mainValue(changed, markKey)) {
+        changed = DesktopEntry::addingMainKey(changed, markKey, changedMark);
+    }
     if (!QDir().mkpath(QString::fromStdString(userFolder_.string()))) {
         throw BrowserAccessibilityLaunchError("Could not create " + userFolder_.string());
     }
-    QSaveFile output(QString::fromStdString(target.string()));
-    bool written = output.open(QIODevice::WriteOnly);
-    // A new file is readable by all, as the system's desktop files are; the user's own keeps its mode.
-    if (written && launch->file != target) {
-        written = output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    writeText(target, changed, copy);
+}
+
+std::vector<BrowserAccessibilityLaunch::Change> DesktopFileAccessibilityLaunch::changes() {
+    std::vector<Change> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(userFolder_, error)) {
+        if (entry.path().extension() != ".desktop") {
+            continue;
+        }
+        const std::optional<std::string> text = readText(entry.path());
+        const std::optional<std::string> mark = text ? DesktopEntry::mainValue(*text, markKey) : std::nullopt;
+        if (mark) {
+            found.push_back(
+                {entry.path().stem().string(), entry.path().string(), mark->starts_with(copyMark)});
+        }
     }
-    written = written && output.write(changed.data(), qint64(changed.size())) == qint64(changed.size());
-    if (!written || !output.commit()) {
-        throw BrowserAccessibilityLaunchError("Could not write " + target.string() + ": " +
-                                              output.errorString().toStdString());
+    std::sort(found.begin(), found.end(),
+              [](const Change& a, const Change& b) { return a.applicationID < b.applicationID; });
+    return found;
+}
+
+void DesktopFileAccessibilityLaunch::undo(const std::string& applicationID) {
+    if (applicationID.empty() || applicationID.find('/') != std::string::npos) {
+        throw BrowserAccessibilityLaunchError("No desktop file is named " + applicationID);
     }
+    const std::filesystem::path file = userFile(applicationID);
+    const std::optional<std::string> text = readText(file);
+    if (!text) {
+        throw BrowserAccessibilityLaunchError("Could not read " + file.string());
+    }
+    const std::optional<std::string> mark = DesktopEntry::mainValue(*text, markKey);
+    if (!mark) {
+        return; // not changed by this app, or undone already
+    }
+    const std::string unmarked = DesktopEntry::removingMainKey(*text, markKey);
+    if (*mark == std::string(copyMark) + checksum(unmarked)) {
+        std::error_code error;
+        if (!std::filesystem::remove(file, error) && error) {
+            throw BrowserAccessibilityLaunchError("Could not remove " + file.string() + ": " +
+                                                  error.message());
+        }
+        return;
+    }
+    writeText(file, DesktopEntry::removingExecArgument(unmarked, rendererSwitch), false);
 }
 
 } // namespace vesperline::platform

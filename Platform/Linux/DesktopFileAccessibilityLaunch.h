@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesperline::platform {
 
@@ -26,8 +27,13 @@ class DesktopFileAccessibilityLaunch final : public BrowserAccessibilityLaunch {
     static std::filesystem::path standardUserFolder();
 
     State state(const std::string& applicationID) override;
-    // Writes the user's desktop file atomically (a temporary file renamed over it).
+    // Writes the user's desktop file atomically (a temporary file renamed over it). A copy of the
+    // system's file names its program in TryExec (unless the file has one), so that the desktop
+    // leaves it out once the program is gone; each file written is marked as this app's change.
     void enable(const std::string& applicationID) override;
+    // The marked files in the user's applications folder.
+    std::vector<Change> changes() override;
+    void undo(const std::string& applicationID) override;
 
     // The user's desktop file of this desktop-file id (which may not exist yet).
     std::filesystem::path userFile(const std::string& desktopFileID) const;

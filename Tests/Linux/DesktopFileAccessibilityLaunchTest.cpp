@@ -48,6 +48,11 @@ class DesktopFileAccessibilityLaunchTest : public ::testing::Test {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << text;
     }
+    // A copy's text without the lines the copy adds: TryExec and the mark.
+    static std::string withoutAddedKeys(const std::string& text) {
+        return DesktopEntry::removingMainKey(
+            DesktopEntry::removingMainKey(text, "X-Vesperline-Accessibility"), "TryExec");
+    }
     static fs::perms mode(const fs::path& file) { return fs::status(file).permissions() & fs::perms::mask; }
     // The files in the user's folder.
     std::vector<std::string> userFiles() const {
@@ -85,7 +90,9 @@ TEST_F(DesktopFileAccessibilityLaunchTest, TheUsersCopyOfTheSystemsFileStartsThe
     const fs::path written = userFolder / "chromium.desktop";
     EXPECT_EQ(launch.userFile("chromium"), written);
     EXPECT_EQ(userFiles(), std::vector<std::string>{"chromium.desktop"}) << "no temporary file left";
-    EXPECT_EQ(contents(written),
+    // Marked as this app's copy, and kept out of the menus once the program is gone.
+    EXPECT_EQ(DesktopEntry::mainValue(contents(written), "TryExec"), "/usr/bin/chromium");
+    EXPECT_EQ(withoutAddedKeys(contents(written)),
               DesktopEntry::addingExecArgument(chromium, "--force-renderer-accessibility"));
     EXPECT_NE(contents(written).find("Exec=/usr/bin/chromium --force-renderer-accessibility %U\n"),
               std::string::npos);
@@ -98,9 +105,11 @@ TEST_F(DesktopFileAccessibilityLaunchTest, TheUsersCopyOfTheSystemsFileStartsThe
     EXPECT_EQ(launch.state("chromium"), State::enabled);
 
     // Asked again, nothing changes.
+    const std::string first = contents(written);
     launch.enable("chromium");
-    EXPECT_EQ(contents(written),
-              DesktopEntry::addingExecArgument(chromium, "--force-renderer-accessibility"));
+    EXPECT_EQ(contents(written), first);
+    EXPECT_EQ(launch.changes(),
+              (std::vector<BrowserAccessibilityLaunch::Change>{{"chromium", written.string(), true}}));
 
     // The desktop reads the user's copy in place of the system's: the same application.
     DesktopFileApplications reread({home, system});
@@ -121,11 +130,50 @@ TEST_F(DesktopFileAccessibilityLaunchTest, TheUsersOwnCopyIsChangedInPlaceWithIt
     DesktopFileAccessibilityLaunch launch(installed, userFolder);
     EXPECT_EQ(launch.state("chromium"), State::available);
     launch.enable("chromium");
-    EXPECT_EQ(contents(file), "[Desktop Entry]\nName=My Chromium\n"
+    EXPECT_EQ(contents(file), "[Desktop Entry]\nX-Vesperline-Accessibility=changed\nName=My Chromium\n"
                               "Exec=env LANGUAGE=de chromium --force-renderer-accessibility --incognito %U\n"
                               "Type=Application\n");
     EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(userFiles(), std::vector<std::string>{"chromium.desktop"});
+    EXPECT_EQ(launch.changes(),
+              (std::vector<BrowserAccessibilityLaunch::Change>{{"chromium", file.string(), false}}));
+
+    // Undone: the user's own file as it was, never removed.
+    launch.undo("chromium");
+    EXPECT_EQ(contents(file), own);
+    EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(launch.changes().empty());
+}
+
+TEST_F(DesktopFileAccessibilityLaunchTest, UndoingRemovesTheCopyWhileItIsAsWrittenElseOnlyTheSwitch) {
+    DesktopFileAccessibilityLaunch launch(installed, userFolder);
+    const fs::path copy = userFolder / "chromium.desktop";
+    launch.enable("chromium");
+    launch.undo("chromium");
+    EXPECT_TRUE(userFiles().empty()) << "the system's file is used again, with its later updates";
+    EXPECT_EQ(launch.state("chromium"), State::available);
+    EXPECT_TRUE(launch.changes().empty());
+
+    // A copy the user changed since keeps the change; only the switch and the mark go.
+    launch.enable("chromium");
+    std::string changed = contents(copy);
+    changed.replace(changed.find("Name=Chromium Web Browser"), 25, "Name=Work Browser");
+    write(copy, changed);
+    launch.undo("chromium");
+    ASSERT_EQ(userFiles(), std::vector<std::string>{"chromium.desktop"});
+    EXPECT_EQ(DesktopEntry::removingMainKey(contents(copy), "TryExec"), [] {
+        std::string expected = chromium;
+        expected.replace(expected.find("Name=Chromium Web Browser"), 25, "Name=Work Browser");
+        return expected;
+    }());
+    EXPECT_EQ(launch.state("chromium"), State::available);
+    EXPECT_TRUE(launch.changes().empty());
+    launch.undo("chromium");
+    EXPECT_EQ(userFiles(), std::vector<std::string>{"chromium.desktop"}) << "a file not marked is left alone";
+
+    // A file the app never wrote cannot be undone.
+    EXPECT_THROW(launch.undo("firefox-esr"), BrowserAccessibilityLaunchError);
+    EXPECT_THROW(launch.undo("../chromium"), BrowserAccessibilityLaunchError);
 }
 
 TEST_F(DesktopFileAccessibilityLaunchTest, AnIdOfAnotherKindFindsTheDesktopFileAndItsOwnId) {

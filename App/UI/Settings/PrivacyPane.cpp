@@ -1,9 +1,12 @@
 #include "UI/Settings/PrivacyPane.h"
 
+#include "UI/Shared/DialogFrame.h"
+
 #include "Model/AppSettings.h"
 #include "Platform/InstalledApplications.h"
 #include "Runtime/Log.h"
 #include "UI/Settings/ApplicationPicker.h"
+#include "UI/Settings/BrowserLaunchChanges.h"
 #include "UI/Settings/ExcludedApps.h"
 #include "UI/Settings/SettingsContext.h"
 #include "UI/Settings/SettingsForm.h"
@@ -125,6 +128,10 @@ PrivacyPane::PrivacyPane(SettingsContext& context, QWidget* parent) : QWidget(pa
 
     browsers_ = form->addSection(tr("Browsers not recorded"));
     browsers_->setObjectName("unrecordedBrowsers");
+    FormSection* launchChanges = form->addSection(tr("Browser launchers changed by Vesperline"));
+    launchChanges->setObjectName("launchChanges");
+    launchChanges_ = new BrowserLaunchChanges(context, launchChanges, this);
+    connect(launchChanges_, &BrowserLaunchChanges::undone, this, &PrivacyPane::showUnrecordedBrowsers);
 
     apps_ = form->addSection(tr("Never record these apps"));
     auto* addApp = new QPushButton(tr("Add app…"));
@@ -388,6 +395,7 @@ void PrivacyPane::enableAccessibility(const UnrecordedBrowser& browser) {
             tr("Couldn't change how %1 starts: %2").arg(shownName(browser), QString::fromUtf8(error.what()));
     }
     showUnrecordedBrowsers();
+    launchChanges_->refresh();
 }
 
 void PrivacyPane::showSites() {
@@ -507,6 +515,7 @@ void PrivacyPane::confirm(const QString& name, const QString& title, const QStri
     }
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Vesperline"), title, QMessageBox::NoButton, this);
     box->setObjectName(name);
+    DialogFrame::apply(*box);
     box->setInformativeText(message);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);

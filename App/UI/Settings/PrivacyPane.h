@@ -19,6 +19,7 @@ class QPushButton;
 namespace vesperline {
 
 class ActivityIndicator;
+class BrowserLaunchChanges;
 class FormSection;
 class SettingsContext;
 class ToggleSwitch;
@@ -83,6 +84,7 @@ class PrivacyPane final : public QWidget {
     SettingsContext& context_;
     ToggleSwitch* skipPrivateWindows_;
     FormSection* browsers_;
+    BrowserLaunchChanges* launchChanges_;
     std::vector<QWidget*> browserRows_;
     // Why the desktop could not be made to start a browser with its tree, by the browser's id.
     std::map<std::string, QString> launchFailures_;

@@ -486,6 +486,39 @@ TEST_F(PrivacyPaneTest, ABrowserWhosePrivateWindowsCannotBeToldApartIsRecordedOn
     EXPECT_FALSE(child(*pane, "unrecordedBrowsers")->isVisibleTo(pane.get()));
 }
 
+TEST_F(PrivacyPaneTest, ALauncherChangedForABrowserSaysWhereItWasWrittenAndIsUndoneInOneClick) {
+    using State = platform::BrowserAccessibilityLaunch::State;
+    install("chromium", "Chromium Web Browser");
+    browserLaunch.states = {{"chromium", State::available}};
+    auto pane = makePane();
+    QWidget& section = *child(*pane, "launchChanges");
+    EXPECT_FALSE(section.isVisibleTo(pane.get())) << "nothing changed yet";
+    context().setUnrecordedBrowsers({{"chromium", "Chromium Web Browser"}});
+    click(*child(*pane, "browser:chromium"), "enableAccessibility");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(section.isVisibleTo(pane.get()));
+    QWidget& row = *child(*pane, "launchChange:chromium");
+    EXPECT_EQ(text(row, "launchChangeText"),
+              "Chromium Web Browser starts with --force-renderer-accessibility through a copy of its desktop "
+              "file that Vesperline wrote: /home/someone/.local/share/applications/chromium.desktop");
+    EXPECT_TRUE(testsupport::savePictures(*pane, "settings-privacy-launcher-undo"));
+
+    // A refused undo says why and keeps the row; the next one takes the change back.
+    browserLaunch.refusal = "Could not write /home/someone/.local/share/applications/chromium.desktop";
+    click(row, "undoLaunchChange");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(child<SymbolText>(*child(*pane, "launchChange:chromium"), "launchChangeError")->label()->text(),
+              "Couldn't undo it: Could not write /home/someone/.local/share/applications/chromium.desktop");
+    browserLaunch.refusal.clear();
+    click(*child(*pane, "launchChange:chromium"), "undoLaunchChange");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(browserLaunch.undone, (std::vector<std::string>{"chromium", "chromium"}));
+    EXPECT_FALSE(section.isVisibleTo(pane.get()));
+    EXPECT_NE(child(*pane, "browser:chromium")->findChild<QPushButton*>("enableAccessibility"), nullptr)
+        << "the browser may be turned on again";
+    EXPECT_EQ(store->totalWrites(), 0) << "no setting changed";
+}
+
 TEST_F(PrivacyPaneTest, Pictures) {
     store->values["excludedApps"] = QStringList{"org.example.Gone", "org.keepassxc.KeePassXC", "bitwarden"};
     store->values["excludedSites"] = QStringList{"mybank.com", "health.example"};
