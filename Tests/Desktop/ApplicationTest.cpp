@@ -321,6 +321,45 @@ TEST_F(ApplicationTest, BehindTheAppLockAnAccountWithoutAPasswordToTypeIsNotShut
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+TEST_F(ApplicationTest, WithoutATrayACancelledUnlockAtLaunchLeavesTheMainWindowLockedAndRecordingOnShow) {
+    REQUIRE_DESKTOP_SESSION();
+    const passwd* user = getpwuid(getuid());
+    ASSERT_TRUE(user);
+    using State = platform::AccountPassword::State;
+    if (const State account = platform::AccountPassword::of(user->pw_name);
+        account == State::locked || account == State::empty) {
+        GTEST_SKIP() << "this account has no password to type, so the memory opens without asking";
+    }
+    writeSettings(R"({"onboardingCompleted": true, "appLockEnabled": true})");
+    FixtureApp fixture;
+    ASSERT_TRUE(fixture.started());
+    QProcess app;
+    start(app, false);
+    const QString prompt = windowOf(app, "^Vesperline$");
+    ASSERT_FALSE(prompt.isEmpty()) << "the password is asked for";
+    runTool("xdotool", {"windowactivate", "--sync", prompt});
+    runTool("xdotool", {"key", "--clearmodifiers", "Escape"});
+
+    const QString locked = windowOf(app, "^Locked — Vesperline$");
+    ASSERT_FALSE(locked.isEmpty()) << "nothing else on screen would show that it records";
+    EXPECT_TRUE(windowOf(app, "^Vesperline$", 1).isEmpty()) << "the prompt went";
+    const std::int64_t before = count("SELECT COUNT(*) FROM frames");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            runTool("xdotool", {"search", "--name", "^Fixture Notes$", "windowactivate", "--sync"});
+            return count("SELECT COUNT(*) FROM frames") > before;
+        },
+        40))
+        << "it records on, in sight";
+    EXPECT_FALSE(windowOf(app, "^Locked — Vesperline$", 1).isEmpty()) << "still on screen";
+
+    // Closing it, as a user who wants it gone, ends the app.
+    runTool("xdotool", {"windowactivate", "--sync", locked});
+    runTool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
 TEST_F(ApplicationTest, ALaunchWhileTheOldOneQuitsTakesOverOnceItHasEnded) {
     REQUIRE_DESKTOP_SESSION();
     QProcess old;
@@ -608,6 +647,14 @@ TEST_F(ApplicationTest, InstalledIntoAStagingFolderItKeepsMomentsWholeAndItsAssi
     }
     EXPECT_FALSE(std::filesystem::exists(prefix / "bin/vesperline-backends.so"))
         << "no library among programs";
+    EXPECT_EQ(platform::DesktopEntry::read(prefix / "share/applications/org.vesperline.Vesperline.desktop")
+                  .executable,
+              "vesperline");
+    QFile entry(
+        QString::fromStdString((prefix / "share/applications/org.vesperline.Vesperline.desktop").string()));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("\nExec=\"/usr/bin/vesperline\"\n"))
+        << "the menu entry names the program under the prefix the install was run with";
 
     writeSettings(R"({"onboardingCompleted": true, "mcpEnabled": true})");
     FixtureApp fixture;

@@ -60,8 +60,8 @@ QWidget* trayPicture() {
     return tray;
 }
 
-// The status block at the foot of the main window's sidebar: recording, today's count, the pause
-// menu and quit.
+// The status block at the foot of the main window's sidebar as a desktop without a tray shows it:
+// recording, today's count, the pause menu and the menu of the other choices.
 QWidget* statusBlockPicture() {
     auto* block = new RoundedBox(10, {}, true);
     block->setObjectName("statusBlockIllustration");
@@ -81,7 +81,7 @@ QWidget* statusBlockPicture() {
     pause->setText(MenuBarPage::tr("Pause"));
     controls->addWidget(pause);
     controls->addWidget(new SymbolLabel("chevron.down", Theme::TextStyle::caption2, Theme::Level::secondary));
-    controls->addWidget(new SymbolLabel("power", Theme::TextStyle::callout, Theme::Level::secondary));
+    controls->addWidget(new SymbolLabel("gearshape", Theme::TextStyle::callout, Theme::Level::secondary));
     lines->addLayout(controls);
     return block;
 }
@@ -97,7 +97,7 @@ MenuBarPage::MenuBarPage(OnboardingController& controller, QWidget* parent)
     auto* page = new QWidget;
     QVBoxLayout* layout = PageParts::column(page, 12);
     layout->addWidget(
-        TourParts::title(tray ? tr("It lives in your menu bar") : tr("It lives in its main window")));
+        TourParts::title(tray ? tr("It lives in your panel's tray") : tr("It lives in its main window")));
     layout->addWidget(TourParts::withWidth(tray ? trayPicture() : statusBlockPicture(),
                                            tray ? illustrationWidth : statusBlockWidth, Qt::AlignLeft));
     layout->addSpacing(4);
@@ -107,12 +107,12 @@ MenuBarPage::MenuBarPage(OnboardingController& controller, QWidget* parent)
     };
     if (tray) {
         tip("cursorarrow.click",
-            tr("Click the icon to search, pause, forget or open your timeline and journal."));
+            tr("Click its icon in the tray to search, pause, forget or open your timeline and journal."));
         tip("desktopcomputer",
             tr("Without a tray on your desktop the icon can't show. Open Vesperline again from your "
                "applications to bring up the main window."));
         tip("questionmark.circle",
-            tr("See this tour again any time: How It Works, in the menu bar icon or Settings → About."));
+            tr("See this tour again any time: How It Works, in the tray icon's menu or Settings → About."));
     } else {
         tip("cursorarrow.click",
             tr("Pause, resume or quit from the status menu at the foot of the main window's sidebar; "

@@ -29,7 +29,7 @@ PermissionPage::PermissionPage(Kind kind, OnboardingController& controller, QWid
     icon_->setObjectName("permissionIcon");
     layout->addWidget(icon_, 0, Qt::AlignHCenter);
 
-    QLabel* title = TourParts::title(kind == Kind::screen ? tr("Allow Screen Recording")
+    QLabel* title = TourParts::title(kind == Kind::screen ? tr("What Vesperline reads on this desktop")
                                                           : tr("Read text directly (recommended)"));
     title->setObjectName("permissionTitle");
     title->setAlignment(Qt::AlignHCenter);
@@ -41,8 +41,9 @@ PermissionPage::PermissionPage(Kind kind, OnboardingController& controller, QWid
     body->setAlignment(Qt::AlignHCenter);
     body->setText(
         kind == Kind::screen
-            ? tr("Vesperline needs to see your screen to remember it. Images are compressed and stored "
-                 "only on this computer.")
+            ? tr("The pictures of your screen, read from this X11 session, and the text of apps, read "
+                 "through the desktop's accessibility. Images are compressed and stored only on this "
+                 "computer.")
             : tr("With Accessibility access, Vesperline reads text straight from apps: more accurate, "
                  "faster and lighter on battery. It also recognizes password fields and private "
                  "browser windows. Browsers are only recorded with this access, so a private window "
@@ -50,6 +51,9 @@ PermissionPage::PermissionPage(Kind kind, OnboardingController& controller, QWid
     layout->addWidget(TourParts::withWidth(body, bodyWidth));
 
     allowed_->setObjectName("permissionAllowed");
+    if (kind == Kind::screen) {
+        allowed_->setText(tr("This session's screen can be read"));
+    }
     allowed_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     layout->addWidget(allowed_, 0, Qt::AlignHCenter);
 
@@ -63,6 +67,14 @@ PermissionPage::PermissionPage(Kind kind, OnboardingController& controller, QWid
         hint->setAlignment(Qt::AlignHCenter);
         hint->setText(StatusTexts::screenSessionHint());
         actions->addWidget(TourParts::withWidth(hint, bodyWidth));
+        accessibilityState_ = new SymbolText("checkmark.circle.fill", {}, Theme::TextStyle::callout);
+        accessibilityState_->setObjectName("accessibilityState");
+        layout->addWidget(TourParts::withWidth(accessibilityState_, bodyWidth));
+        accessibilitySwitch_ = new QPushButton(tr("Turn On Accessibility…"));
+        accessibilitySwitch_->setObjectName("screenPageAllowAccessibility");
+        connect(accessibilitySwitch_, &QPushButton::clicked, &controller_,
+                &OnboardingController::allowAccessibility);
+        layout->addWidget(accessibilitySwitch_, 0, Qt::AlignHCenter);
     } else {
         auto* allow = new QPushButton(tr("Allow Accessibility…"));
         allow->setObjectName("allowAccessibility");
@@ -84,6 +96,16 @@ void PermissionPage::follow() {
     icon_->setGranted(granted);
     allowed_->setVisible(granted);
     actions_->setVisible(!granted);
+    if (accessibilityState_) {
+        const bool reads = controller_.accessibilityGranted();
+        accessibilityState_->setSymbol(reads ? "checkmark.circle.fill" : "exclamationmark.circle",
+                                       reads ? SymbolText::Tint(Theme::mint.ink)
+                                             : SymbolText::Tint(Theme::Level::secondary));
+        accessibilityState_->setText(reads ? tr("Accessibility is on: text is read straight from apps.")
+                                           : tr("Accessibility is off: text is recognised from the pictures, "
+                                                "and browsers are not recorded."));
+        accessibilitySwitch_->setVisible(!reads);
+    }
 }
 
 } // namespace vesperline

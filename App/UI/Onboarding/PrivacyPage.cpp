@@ -55,7 +55,7 @@ PrivacyPage::PrivacyPage(OnboardingController& controller, QWidget* parent)
     };
     fact("pause.circle",
          controller.trayAvailable()
-             ? tr("Pause from the menu bar icon: for 15 minutes, an hour, or until you resume.")
+             ? tr("Pause from the tray icon: for 15 minutes, an hour, or until you resume.")
              : tr("Pause from the status menu in the main window: for 15 minutes, an hour, or until you "
                   "resume."));
     fact("trash",

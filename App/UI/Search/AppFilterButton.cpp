@@ -17,6 +17,8 @@ AppFilterButton::AppFilterButton(SearchModel& model, Items items, QWidget* paren
     menu_ = new QMenu(this);
     menu_->setObjectName("appFilterMenu");
     setMenu(menu_);
+    // Screens live on: an app first seen since the list was read is offered as the menu opens.
+    connect(menu_, &QMenu::aboutToShow, &model_, &SearchModel::loadApps);
     connect(&model_, &SearchModel::appFilterChanged, this, &AppFilterButton::showApps);
     connect(&model_, &SearchModel::appsChanged, this, &AppFilterButton::showApps);
     showApps();

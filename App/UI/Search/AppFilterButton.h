@@ -15,7 +15,8 @@ class SearchModel;
 
 // The app filter of a search: a borderless button titled with the filtered app ("All apps"
 // without one) whose menu offers "All apps" and the apps it is given; choosing one sets the
-// model's app filter, which searches at once. It follows the model's filter and app list.
+// model's app filter, which searches at once. It follows the model's filter and app list, and has
+// the list read again each time the menu opens.
 class AppFilterButton final : public QToolButton {
     Q_OBJECT
 

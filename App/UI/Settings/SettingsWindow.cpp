@@ -15,6 +15,7 @@
 #include "UI/Theme/Theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -105,6 +106,14 @@ QWidget* SettingsWindow::makePane(SettingsTab tab) {
         return new AboutPane(context_);
     }
     return new SettingsForm;
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {

@@ -33,6 +33,8 @@ class SettingsWindow final : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // Escape closes the window, as it closes the settings of the desktop's own programs.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void showTab(SettingsTab tab);

@@ -61,9 +61,11 @@ DayNavigator::DayNavigator(const ostrel::Clock& clock, const Format& format, QWi
     today_->setAutoRaise(true);
     today_->setText(tr("Today"));
 
+    // The arrows side by side ahead of the title, so that neither moves as the title's width changes
+    // from day to day.
     row_->addWidget(previous_);
-    row_->addLayout(titles);
     row_->addWidget(next_);
+    row_->addLayout(titles);
     row_->addWidget(field_);
     row_->addWidget(today_);
     row_->addStretch(1);

@@ -2,6 +2,7 @@
 #include "Support/ManualClock.h"
 #include "Support/ViewPictures.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QSignalSpy>
@@ -113,6 +114,13 @@ TEST(DayNavigatorTest, OnTodayOnlyTheWayBackIsOpen) {
     EXPECT_EQ(navigator.findChild<QLabel*>("dayRelative")->text().toStdString(), "Yesterday");
     EXPECT_TRUE(next->isEnabled());
     EXPECT_TRUE(today->isVisible());
+
+    // The arrows stay where they are whatever the title's width.
+    const int nextAt = next->x();
+    navigator.setDay(berlinMarch30);
+    QApplication::processEvents();
+    EXPECT_EQ(next->x(), nextAt);
+    navigator.setDay(berlinJune10);
 
     QTest::mouseClick(next, Qt::LeftButton);
     ASSERT_EQ(chosen.count(), 2);

@@ -6,6 +6,7 @@
 #include "UI/Onboarding/PermissionIcon.h"
 #include "UI/Onboarding/ProgressDots.h"
 #include "UI/Settings/SymbolText.h"
+#include "UI/Shared/SymbolLabel.h"
 #include "UI/Shared/ToggleSwitch.h"
 
 #include <QApplication>
@@ -96,6 +97,19 @@ TEST_F(OnboardingWindowTest, PermissionPagesShowAllowedOrWhatCanBeDone) {
     EXPECT_FALSE(shown(*window, "permissionAllowed"));
     EXPECT_TRUE(shown(*window, "screenHint")) << "the screen cannot be allowed from here";
     EXPECT_EQ(child<QPushButton>(*window, "primary")->text(), "Continue without");
+    // Nothing to allow on X11: what is read here, and the accessibility switch at hand.
+    EXPECT_EQ(child<QLabel>(*window, "permissionTitle")->text(), "What Vesperline reads on this desktop");
+    EXPECT_EQ(child<SymbolText>(*window, "accessibilityState")->label()->text(),
+              "Accessibility is off: text is recognised from the pictures, and browsers are not recorded.");
+    ASSERT_TRUE(shown(*window, "screenPageAllowAccessibility"));
+    QTest::mouseClick(child<QPushButton>(*window, "screenPageAllowAccessibility"), Qt::LeftButton);
+    EXPECT_EQ(accessibilityRequests, 1);
+    accessibility = true;
+    window->controller().poll();
+    EXPECT_EQ(child<SymbolText>(*window, "accessibilityState")->label()->text(),
+              "Accessibility is on: text is read straight from apps.");
+    EXPECT_FALSE(shown(*window, "screenPageAllowAccessibility"));
+    accessibility = false;
     screen = true;
     window->controller().poll();
     EXPECT_EQ(child<PermissionIcon>(*window, "permissionIcon")->shownSymbol(), "checkmark.circle.fill");
@@ -106,7 +120,7 @@ TEST_F(OnboardingWindowTest, PermissionPagesShowAllowedOrWhatCanBeDone) {
     press(*window, Qt::Key_Return);
     EXPECT_TRUE(shown(*window, "allowAccessibility"));
     QTest::mouseClick(child<QPushButton>(*window, "allowAccessibility"), Qt::LeftButton);
-    EXPECT_EQ(accessibilityRequests, 1);
+    EXPECT_EQ(accessibilityRequests, 2);
     accessibility = true;
     window->controller().poll();
     EXPECT_FALSE(shown(*window, "allowAccessibility"));
@@ -195,14 +209,26 @@ TEST_F(OnboardingWindowTest, WithoutATrayThePagesPointToTheMainWindowInsteadOfAn
         tray = withTray;
         const QString privacy = texts(*make(4));
         const QString home = texts(*make(5));
-        EXPECT_EQ(privacy.contains("Pause from the menu bar icon"), withTray);
+        EXPECT_EQ(privacy.contains("Pause from the tray icon"), withTray);
         EXPECT_EQ(privacy.contains("Pause from the status menu in the main window"), !withTray);
-        EXPECT_EQ(home.contains("It lives in your menu bar"), withTray);
+        EXPECT_EQ(home.contains("It lives in your panel's tray"), withTray);
         EXPECT_EQ(home.contains("It lives in its main window"), !withTray);
         EXPECT_EQ(home.contains("closing the main window quits Vesperline"), !withTray);
-        EXPECT_EQ(home.contains("menu bar icon"), withTray) << home.toStdString();
+        EXPECT_EQ(home.contains("tray icon's menu"), withTray) << home.toStdString();
+        EXPECT_FALSE(home.contains("menu bar")) << "this desktop has a panel and a tray";
         EXPECT_EQ(make(5)->findChild<QWidget*>("trayIllustration") != nullptr, withTray);
         EXPECT_EQ(make(5)->findChild<QWidget*>("statusBlockIllustration") != nullptr, !withTray);
+        if (!withTray) {
+            // As the real block shows it without a tray: a gear for the menu, no power button.
+            auto window = make(5);
+            QStringList symbols;
+            for (const SymbolLabel* symbol :
+                 window->findChild<QWidget*>("statusBlockIllustration")->findChildren<SymbolLabel*>()) {
+                symbols << symbol->symbol();
+            }
+            EXPECT_TRUE(symbols.contains("gearshape")) << symbols.join(' ').toStdString();
+            EXPECT_FALSE(symbols.contains("power"));
+        }
     }
     EXPECT_TRUE(texts(*make(3)).contains("app:Firefox")) << "an app the user can have here";
 }

@@ -159,12 +159,22 @@ TEST_F(QuickSearchViewTest, RangeChipsAndTheAppMenuSetTheFilters) {
 
     menu->actions()[3]->trigger();
     EXPECT_EQ(controller.search().appFilter(), "org.example.app1");
+
     EXPECT_EQ(part<QToolButton>("appFilter")->text(), "App 1");
     controller.search().setAppFilter(std::string("org.example.gone"));
     EXPECT_EQ(part<QToolButton>("appFilter")->text(), "org.example.gone") << "an app no longer listed";
     menu->actions()[0]->trigger();
     EXPECT_EQ(controller.search().appFilter(), std::nullopt);
     EXPECT_EQ(part<QToolButton>("appFilter")->text(), "All apps");
+
+    // An app first seen while the view lives on is in the menu once it opens.
+    store(Moment(now - 10).app("org.example.atlas", "Atlas").lines({"first day"}));
+    emit menu->aboutToShow();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QList<QAction*> actions = menu->actions();
+        return std::any_of(actions.begin(), actions.end(),
+                           [](const QAction* action) { return action->text() == "Atlas"; });
+    }));
 
     QTest::mouseClick(part<Chip>("range-week"), Qt::LeftButton);
     EXPECT_EQ(controller.search().range(), SearchModel::Range::week);

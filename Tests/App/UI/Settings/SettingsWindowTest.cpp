@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace vesperline {
 namespace {
@@ -77,6 +78,15 @@ TEST_F(SettingsWindowTest, IsAFixedWindowWithTheTabsInOrder) {
     EXPECT_EQ(shown(*window), "generalPane General 0");
     // Closing lets the window go; the window manager builds the next one.
     window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(SettingsWindowTest, EscapeClosesIt) {
+    auto* window = new SettingsWindow(context(), selection);
+    const QPointer<SettingsWindow> alive(window);
+    window->show();
+    QTest::keyClick(window, Qt::Key_Escape);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 }
