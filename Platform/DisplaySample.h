@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/SampleRegions.h"
 #include "Support/BGRAImage.h"
 #include "Support/Rect.h"
 
@@ -20,6 +21,8 @@ struct DisplaySample {
     // The parts that changed since the previous sample, in pixels of `image`; absent when the stream
     // cannot tell (everything counts as changed then).
     std::optional<std::vector<ostrel::Rect>> dirtyRects;
+    // Where the picture shows what; absent from a stream that cannot tell.
+    std::optional<SampleRegions> regions = std::nullopt;
 };
 
 } // namespace vesperline::platform

@@ -2,6 +2,7 @@
 
 #include "Capture/WindowList.h"
 #include "Platform/DisplayCapture.h"
+#include "Platform/SampleRegions.h"
 #include "Rules/FrameGate.h"
 #include "Rules/ScreenWindow.h"
 #include "Support/BGRAImage.h"
@@ -40,6 +41,8 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
         // Read before the picture was taken: right before it where the stream says when, else with
         // the picture before; absent before the first.
         std::optional<std::vector<ostrel::ScreenWindow>> previousWindows;
+        // Where the picture shows what, as the stream told it; absent when it did not.
+        std::optional<platform::SampleRegions> regions = std::nullopt;
     };
 
     struct ChangeState {
@@ -121,6 +124,7 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     mutable std::mutex lock_;
     std::shared_ptr<platform::DisplayStream> stream_;
     std::shared_ptr<const ostrel::BGRAImage> latest_;
+    std::optional<platform::SampleRegions> latestRegions_;
     double latestAt_ = 0;
     std::vector<ostrel::ScreenWindow> latestWindows_;
     std::optional<std::vector<ostrel::ScreenWindow>> previousWindows_;

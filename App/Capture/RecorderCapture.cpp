@@ -7,6 +7,7 @@
 #include "Rules/FrameMasker.h"
 #include "Rules/LineSplitter.h"
 #include "Rules/PerceptualHash.h"
+#include "Rules/PictureRegions.h"
 #include "Rules/ProjectInference.h"
 #include "Rules/WindowPrivacy.h"
 #include "Runtime/Log.h"
@@ -21,6 +22,53 @@
 namespace vesperline {
 
 namespace {
+
+// The active window's own part of the picture, in fractions of it; absent when the stream did not say.
+std::optional<std::vector<ostrel::Rect>> activeWindowPart(const DisplayCapturer::Snapshot& snapshot) {
+    if (!snapshot.regions) {
+        return std::nullopt;
+    }
+    return ostrel::PictureRegions::relative(snapshot.regions->activeWindow, snapshot.width, snapshot.height);
+}
+
+// A copy of the picture in which only the active window's own pixels show within what recognition
+// reads (the window's rectangle, or all of it): what lies over the window (a panel, a switcher, a
+// notification) is not the window's text. Absent when nothing is to be hidden, or the stream did not
+// say where the window shows.
+std::optional<ostrel::BGRAImage> activeWindowOnly(const ostrel::BGRAImageView& picture,
+                                                  const DisplayCapturer::Snapshot& snapshot,
+                                                  const std::optional<ostrel::RelativeRect>& windowRect) {
+    const std::optional<std::vector<ostrel::Rect>> own = activeWindowPart(snapshot);
+    if (!own) {
+        return std::nullopt;
+    }
+    const ostrel::RelativeRect area = windowRect.value_or(ostrel::RelativeRect::full());
+    const std::vector<ostrel::Rect> hidden =
+        ostrel::PictureRegions::outside({area.x, area.y, area.width, area.height}, *own);
+    if (hidden.empty()) {
+        return std::nullopt;
+    }
+    std::optional<ostrel::BGRAImage> copy = ostrel::FrameMasker::mask(picture, hidden);
+    // What cannot be told apart is not read at all.
+    return copy ? copy : ostrel::FrameMasker::mask(picture, {{0, 0, 1, 1}});
+}
+
+// Whether the blanks of the picture, the stream's and `masks`, take a piece of the active window's
+// own part: a window that may be drawn see-through over a hidden one is blanked where it lies over it,
+// with its own text.
+bool blanksActiveWindow(const DisplayCapturer::Snapshot& snapshot, const std::vector<ostrel::Rect>& masks) {
+    const std::optional<std::vector<ostrel::Rect>> own = activeWindowPart(snapshot);
+    if (!own) {
+        return false;
+    }
+    std::vector<ostrel::Rect> blanks =
+        ostrel::PictureRegions::relative(snapshot.regions->blanked, snapshot.width, snapshot.height);
+    blanks.insert(blanks.end(), masks.begin(), masks.end());
+    // Larger than the sliver a mask's padding reaches under the windows in front of it.
+    constexpr double smallestPiece = 8;
+    return ostrel::PictureRegions::takesPart(*own, blanks, smallestPiece / snapshot.width,
+                                             smallestPiece / snapshot.height);
+}
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -142,9 +190,16 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
             return;
         }
     }
+    std::vector<ostrel::Rect> blanks = *masks;
+    // What shows other windows' titles (a panel's task list, a switcher) may show a hidden one's.
+    if (snapshot.regions && judged.hidesAWindow) {
+        const std::vector<ostrel::Rect> titles =
+            ostrel::PictureRegions::relative(snapshot.regions->titles, snapshot.width, snapshot.height);
+        blanks.insert(blanks.end(), titles.begin(), titles.end());
+    }
     std::optional<ostrel::BGRAImage> masked;
-    if (!masks->empty()) {
-        masked = ostrel::FrameMasker::mask(snapshot.image->view(), *masks);
+    if (!blanks.empty()) {
+        masked = ostrel::FrameMasker::mask(snapshot.image->view(), blanks);
         if (!masked) {
             passOver();
             states_[display] = state;
@@ -215,7 +270,10 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     if (!recognisable) {
         ocrState = ostrel::OCRState::notNeeded;
     } else if (policy_.ocrNow && !ocr_.unavailableReason()) {
-        const auto observations = ocr_.recognize(picture, recognitionRect);
+        // Only the window's own pixels are read: what lies over it is blanked in a copy first.
+        const std::optional<ostrel::BGRAImage> ownPixels =
+            isActive ? activeWindowOnly(picture, snapshot, windowRect) : std::nullopt;
+        const auto observations = ocr_.recognize(ownPixels ? ownPixels->view() : picture, recognitionRect);
         const std::vector<std::string> ocrLines = ostrel::LineSplitter::lines(
             joined(OCRService::orderedLines(observations)), maxLineCharacters, maxLines);
         const std::vector<std::string> newOCRLines = deduper_.filter(ocrLines, context, date);
@@ -261,7 +319,11 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     frame.lines = std::move(newLines);
     // What the recognition of a later moment reads.
     frame.windowRect = recognitionRect;
-    saveFrame(frame, project, position ? SavingIssue::none : picturesMissing());
+    SavingIssue issue = position ? SavingIssue::none : picturesMissing();
+    if (issue == SavingIssue::none && isActive && blanksActiveWindow(snapshot, blanks)) {
+        issue = SavingIssue::windowPartlyBlanked;
+    }
+    saveFrame(frame, project, issue);
 
     // Advanced whether or not the insert succeeded.
     states_[display] =

@@ -215,6 +215,11 @@ WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel
     Picture result;
     result.verdicts = browserPrivacy().evaluate(current, previous, settings(config), now, described);
     result.masks = ostrel::WindowPrivacy::masks(previous, current, result.verdicts, display, padding);
+    result.hidesAWindow =
+        std::any_of(current.begin(), current.end(), [&](const ostrel::ScreenWindow& window) {
+            const auto verdict = result.verdicts.find(window.id);
+            return verdict == result.verdicts.end() || ostrel::WindowPrivacy::needsMask(verdict->second);
+        });
     return result;
 }
 

@@ -50,6 +50,9 @@ class WindowJudge final {
     struct Picture {
         ostrel::WindowPrivacy::VerdictMap verdicts;
         std::optional<std::vector<ostrel::Rect>> masks;
+        // A window of the list is hidden, on this display or another: what shows other windows'
+        // titles (panels, switchers, notifications) may show its title, and is blanked too.
+        bool hidesAWindow = false;
     };
 
     WindowJudge(WindowInspector& inspector, platform::WindowServer& windowServer,

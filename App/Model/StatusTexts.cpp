@@ -53,6 +53,7 @@ std::optional<QString> skip(const std::optional<QString>& pauseText, const Situa
     if (situation.status.kind == RecorderStatus::Kind::recording) {
         switch (situation.saving) {
         case SavingIssue::none:
+        case SavingIssue::windowPartlyBlanked:
             break;
         case SavingIssue::picturesPausedForLowDisk:
             return text("Pictures paused: the disk is nearly full");
@@ -103,6 +104,10 @@ std::optional<QString> skip(const std::optional<QString>& pauseText, const Situa
     }
     if (situation.status.kind != RecorderStatus::Kind::recording) {
         return std::nullopt;
+    }
+    if (situation.saving == SavingIssue::windowPartlyBlanked) {
+        return text("Part of this window is blanked in pictures: a window that isn't recorded lies "
+                    "behind it and could show through");
     }
     if (situation.status.textOnly) {
         switch (situation.policy.reason) {

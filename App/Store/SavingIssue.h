@@ -12,6 +12,9 @@ enum class SavingIssue {
     // Moments are saved without their pictures: no segment file could be written (the encoder
     // refused, the segments folder cannot be written); the reason travels apart.
     picturesNotSaved,
+    // Moments are saved with part of the window in front blanked: it lies over a window that is not
+    // recorded and may be drawn see-through, so what of it lies there is blanked with its own text.
+    windowPartlyBlanked,
     // Moments are not saved at all:
     picturesUnavailable, // pictures cannot be stored (what encodes them is missing): no moment is kept
     diskFull,            // the disk (or the file system) has no room left

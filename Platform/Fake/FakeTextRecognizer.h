@@ -3,6 +3,7 @@
 #include "Platform/TextRecognizer.h"
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +21,8 @@ class FakeTextRecognizer final : public TextRecognizer {
     mutable std::atomic<int> listings{0};
     mutable std::atomic<std::thread::id> listedOn;
     std::optional<ostrel::Rect> lastRegionOfInterest;
+    // A copy of the picture it was last asked to read.
+    std::optional<ostrel::BGRAImage> lastImage;
     std::vector<std::string> lastLanguages;
 
     std::vector<std::string> supportedLanguages() const override {
@@ -28,11 +31,15 @@ class FakeTextRecognizer final : public TextRecognizer {
         return languages;
     }
 
-    std::vector<TextObservation> recognize(const ostrel::BGRAImageView&,
+    std::vector<TextObservation> recognize(const ostrel::BGRAImageView& image,
                                            const std::optional<ostrel::Rect>& regionOfInterest,
                                            const std::vector<std::string>& requestedLanguages) override {
         std::lock_guard lock(mutex_);
         ++calls;
+        lastImage.emplace(image.width, image.height);
+        for (int y = 0; y < image.height; ++y) {
+            std::memcpy(lastImage->row(y), image.row(y), static_cast<std::size_t>(image.width) * 4);
+        }
         lastRegionOfInterest = regionOfInterest;
         lastLanguages = requestedLanguages;
         if (unavailable_) {

@@ -31,6 +31,8 @@ std::shared_ptr<X11Connection> X11Connection::open(const char* display) {
     result->gtkApplicationID_ = internAtom(connection, "_GTK_APPLICATION_ID");
     result->gtkFrameExtents_ = internAtom(connection, "_GTK_FRAME_EXTENTS");
     result->kdeDesktopFile_ = internAtom(connection, "_KDE_NET_WM_DESKTOP_FILE");
+    result->opaqueRegion_ = internAtom(connection, "_NET_WM_OPAQUE_REGION");
+    result->compositing_ = result->ewmh_._NET_WM_CM_Sn[screenNumber];
     result->wmState_ = internAtom(connection, "WM_STATE");
     const xcb_query_extension_reply_t* resources = xcb_get_extension_data(connection, &xcb_res_id);
     result->clientResources_ = resources && resources->present;

@@ -41,6 +41,10 @@ class X11Connection {
     xcb_atom_t gtkApplicationIDAtom() const { return gtkApplicationID_; }
     xcb_atom_t gtkFrameExtentsAtom() const { return gtkFrameExtents_; }
     xcb_atom_t kdeDesktopFileAtom() const { return kdeDesktopFile_; }
+    // The part of a window it declares opaque (`_NET_WM_OPAQUE_REGION`).
+    xcb_atom_t opaqueRegionAtom() const { return opaqueRegion_; }
+    // The selection a compositing manager of this screen owns while it runs (`_NET_WM_CM_Sn`).
+    xcb_atom_t compositingAtom() const { return compositing_; }
     // Set by the window manager on every client window it manages (ICCCM).
     xcb_atom_t wmStateAtom() const { return wmState_; }
     // Whether the server tells which process made a window (the X-Resource extension). A request of
@@ -66,6 +70,8 @@ class X11Connection {
     xcb_atom_t gtkApplicationID_ = XCB_NONE;
     xcb_atom_t gtkFrameExtents_ = XCB_NONE;
     xcb_atom_t kdeDesktopFile_ = XCB_NONE;
+    xcb_atom_t opaqueRegion_ = XCB_NONE;
+    xcb_atom_t compositing_ = XCB_NONE;
     xcb_atom_t wmState_ = XCB_NONE;
     bool clientResources_ = false;
 };

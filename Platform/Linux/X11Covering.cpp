@@ -3,7 +3,10 @@
 namespace vesperline::platform {
 
 QRegion coveringRegion(const X11CoveringFacts& facts) {
-    if (facts.translucent || facts.frame.isEmpty()) {
+    using ostrel::WindowCovering::Extent;
+    const Extent extent = ostrel::WindowCovering::covers(
+        {facts.alphaVisual, facts.belowFullOpacity, facts.declaredOpaque.has_value()}, {facts.compositing});
+    if (extent == Extent::nothing || facts.frame.isEmpty()) {
         return {};
     }
     QRegion area = facts.frameShape ? facts.frameShape->intersected(facts.frame) : QRegion(facts.frame);
@@ -18,7 +21,11 @@ QRegion coveringRegion(const X11CoveringFacts& facts) {
             inner = client.adjusted(int(left), int(top), -int(right), -int(bottom));
         }
     }
-    QRegion clientArea = facts.clientShape ? facts.clientShape->intersected(inner) : QRegion(inner);
+    const QRegion clientArea = facts.clientShape ? facts.clientShape->intersected(inner) : QRegion(inner);
+    if (extent == Extent::declaredOpaque) {
+        // The decorations around such a window may be drawn with its alpha channel too.
+        return area.intersected(clientArea).intersected(*facts.declaredOpaque);
+    }
     return area.subtracted(QRegion(client)) + area.intersected(clientArea);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Rules/WindowCovering.h"
+
 #include <QRect>
 #include <QRegion>
 
@@ -22,17 +24,23 @@ struct X11CoveringFacts {
     // `_GTK_FRAME_EXTENTS` of the application's window (left, right, top, bottom): the shadow a
     // toolkit draws around its own decorations, inside the window.
     std::optional<std::array<std::uint32_t, 4>> clientShadow;
-    // A visual with an alpha channel (32 bits), or `_NET_WM_WINDOW_OPACITY` below full, on the frame
-    // or on the application's window: a compositor blends it with what lies below.
-    bool translucent = false;
+    // A visual with an alpha channel (32 bits), on the frame or on the application's window.
+    bool alphaVisual = false;
+    // `_NET_WM_WINDOW_OPACITY` below full, on the frame or on the application's window.
+    bool belowFullOpacity = false;
+    // `_NET_WM_OPAQUE_REGION` of the application's window: the part it declares opaque.
+    std::optional<QRegion> declaredOpaque;
+    // A compositing manager draws the screen.
+    bool compositing = false;
 
     bool operator==(const X11CoveringFacts&) const = default;
 };
 
 // The part of the screen a window hides from what lies below it. The one rule for every reader of the
-// window stack: nothing when it may be drawn translucent; otherwise its bounding shape (rounded
-// corners show what lies below), and of the application's window only its own shape within the area
-// inside its shadow.
+// window stack (`WindowCovering::covers` says how much): nothing when it may be drawn translucent;
+// otherwise its bounding shape (rounded corners show what lies below), and of the application's window
+// only its own shape within the area inside its shadow; of a window with an alpha channel only what it
+// declares opaque of that, without the window manager's decorations.
 QRegion coveringRegion(const X11CoveringFacts& facts);
 
 } // namespace vesperline::platform

@@ -16,7 +16,9 @@ namespace vesperline::platform {
 // shows of every window of an excluded process, and of every window that is an excluded application
 // by its own ids (another window of the same process may be another application), since X11 cannot
 // leave windows out of a grab; the parts that opaque windows above hide stay as they are. It scales
-// the picture to the configured size and delivers it with its changed rectangles.
+// the picture to the configured size and delivers it with its changed rectangles and what shows
+// where: the blanks, the windows that show other windows' titles, and the active window's own part.
+// While a window of an excluded application is mapped the windows that show titles are blanked too.
 //
 // Privacy fails closed: the windows are read before and after the grab, and when a window to blank,
 // or one above it, appeared, moved or changed its place in the stack meanwhile the sample is dropped
@@ -37,6 +39,7 @@ class X11DisplayStream final : public DisplayStream {
     void stop() override;
 
   private:
+    struct Scene;
     struct State;
 
     const std::uint32_t displayID_;

@@ -58,9 +58,14 @@ void X11WindowOcclusion::update() {
     if (followed_.empty()) {
         return;
     }
-    const std::vector<X11StackedWindow> stack = readWindowStack(*reader_);
+    std::vector<X11StackedWindow> stack = readWindowStack(*reader_);
     if (stack.empty()) {
         return; // the desktop cannot be read: nothing changes
+    }
+    // Whether the user can see the window: the windows above hide it where they draw opaque by what
+    // they say of themselves, a compositor's own dimming aside.
+    for (X11StackedWindow& shown : stack) {
+        shown.covering = shown.drawnOpaque;
     }
     xcb_connection_t* connection = reader_->connection();
     const auto root =

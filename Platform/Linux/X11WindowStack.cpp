@@ -2,9 +2,11 @@
 
 #include "Platform/Linux/X11Covering.h"
 #include "Platform/Linux/X11WindowProcess.h"
+#include "Rules/TitleWindows.h"
 
 #include <xcb/shape.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -120,11 +122,56 @@ std::map<xcb_window_t, xcb_window_t> findClients(X11Connection& x11,
     return clients;
 }
 
+// What a window's `_NET_WM_WINDOW_TYPE` makes it among the windows that may show titles: any panel or
+// notification type it lists counts.
+ostrel::TitleWindows::Kind titleKindOf(X11Connection& x11, const std::vector<std::uint32_t>& types) {
+    const xcb_ewmh_connection_t& ewmh = *x11.ewmh();
+    for (std::uint32_t type : types) {
+        if (type == ewmh._NET_WM_WINDOW_TYPE_DOCK) {
+            return ostrel::TitleWindows::Kind::dock;
+        }
+        if (type == ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION) {
+            return ostrel::TitleWindows::Kind::notification;
+        }
+    }
+    return ostrel::TitleWindows::Kind::ordinary;
+}
+
+// `_NET_WM_OPAQUE_REGION` (x, y, width, height of each rectangle, from the window's origin) in global
+// pixels; absent when the window declares none.
+std::optional<QRegion> declaredOpaqueOf(const std::vector<std::uint32_t>& values,
+                                        std::optional<QPoint> origin) {
+    if (values.size() < 4 || !origin) {
+        return std::nullopt;
+    }
+    QRegion region;
+    for (std::size_t i = 0; i + 3 < values.size(); i += 4) {
+        region += QRect(origin->x() + static_cast<std::int32_t>(values[i]),
+                        origin->y() + static_cast<std::int32_t>(values[i + 1]),
+                        static_cast<int>(std::min<std::uint32_t>(values[i + 2], 1u << 15)),
+                        static_cast<int>(std::min<std::uint32_t>(values[i + 3], 1u << 15)));
+    }
+    return region;
+}
+
 } // namespace
 
 std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
     xcb_connection_t* connection = x11.connection();
+    const xcb_get_selection_owner_cookie_t compositorCookie =
+        xcb_get_selection_owner(connection, x11.compositingAtom());
+    const xcb_get_property_cookie_t managerCookie =
+        x11.requestProperty(x11.root(), x11.ewmh()->_NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 1);
+    const xcb_get_property_cookie_t activeCookie =
+        x11.requestProperty(x11.root(), x11.ewmh()->_NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW, 1);
     const std::vector<xcb_window_t> children = childrenOf(connection, xcb_query_tree(connection, x11.root()));
+    const auto compositor = x11Reply(xcb_get_selection_owner_reply(connection, compositorCookie, nullptr));
+    // Without an answer the desktop may be composited.
+    const bool compositing = !compositor || compositor->owner != XCB_NONE;
+    const std::optional<std::uint32_t> managerWindow = x11.cardinalProperty(managerCookie);
+    const std::optional<std::uint32_t> activeWindow = x11.cardinalProperty(activeCookie);
+    // Windows of one client share the bits of their ids outside the mask.
+    const std::uint32_t clientBits = ~xcb_get_setup(connection)->resource_id_mask;
 
     struct Requests {
         xcb_get_window_attributes_cookie_t attributes;
@@ -143,13 +190,14 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
     }
     std::vector<X11StackedWindow> stack;
     std::vector<X11CoveringFacts> facts;
+    std::vector<bool> popups;
     std::vector<xcb_window_t> framed;
     for (std::size_t i = 0; i < children.size(); ++i) {
         const auto attributes =
             x11Reply(xcb_get_window_attributes_reply(connection, requests[i].attributes, nullptr));
         const auto geometry = x11Reply(xcb_get_geometry_reply(connection, requests[i].geometry, nullptr));
         const bool managedItself = hasProperty(connection, requests[i].state);
-        const bool translucent = belowFullOpacity(x11, requests[i].opacity);
+        const bool dimmed = belowFullOpacity(x11, requests[i].opacity);
         const int border = geometry ? geometry->border_width : 0;
         const std::optional<QRegion> shape = shapeOf(
             connection, requests[i].shape,
@@ -166,12 +214,15 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         X11CoveringFacts windowFacts;
         windowFacts.frame = pixels(window.frame);
         windowFacts.frameShape = shape;
-        windowFacts.translucent = geometry->depth == translucentDepth || translucent;
+        windowFacts.alphaVisual = geometry->depth == translucentDepth;
+        windowFacts.belowFullOpacity = dimmed;
+        windowFacts.compositing = compositing;
         if (!attributes->override_redirect && !managedItself) {
             framed.push_back(children[i]);
         }
         stack.push_back(window);
         facts.push_back(windowFacts);
+        popups.push_back(attributes->override_redirect);
     }
     const std::map<xcb_window_t, xcb_window_t> clients = findClients(x11, framed);
     for (X11StackedWindow& window : stack) {
@@ -185,6 +236,8 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         X11WindowProcessRequest process;
         xcb_get_property_cookie_t opacity;
         xcb_get_property_cookie_t shadow;
+        xcb_get_property_cookie_t opaque;
+        xcb_get_property_cookie_t type;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
         std::optional<xcb_shape_get_rectangles_cookie_t> shape;
@@ -196,10 +249,13 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
             {requestWindowProcess(x11, window.client),
              x11.requestProperty(window.client, x11.opacityAtom(), XCB_ATOM_CARDINAL, 1),
              x11.requestProperty(window.client, x11.gtkFrameExtentsAtom(), XCB_ATOM_CARDINAL, 4),
+             x11.requestProperty(window.client, x11.opaqueRegionAtom(), XCB_ATOM_CARDINAL),
+             x11.requestProperty(window.client, x11.ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM),
              xcb_get_geometry(connection, window.client),
              xcb_translate_coordinates(connection, window.client, x11.root(), 0, 0),
              requestShape(connection, window.client)});
     }
+    std::vector<ostrel::TitleWindows::Window> titleFacts;
     for (std::size_t i = 0; i < stack.size(); ++i) {
         Client& request = clientRequests[i];
         X11CoveringFacts& windowFacts = facts[i];
@@ -207,7 +263,7 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         // Window managers copy a client's opacity to its frame, but not all of them, and a frame may
         // have another visual than the client it holds.
         if (belowFullOpacity(x11, request.opacity)) {
-            windowFacts.translucent = true;
+            windowFacts.belowFullOpacity = true;
         }
         const std::vector<std::uint32_t> shadow = x11.cardinalsProperty(request.shadow);
         if (shadow.size() == 4) {
@@ -215,8 +271,10 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         }
         const auto geometry = x11Reply(xcb_get_geometry_reply(connection, request.geometry, nullptr));
         const auto origin = x11Reply(xcb_translate_coordinates_reply(connection, request.origin, nullptr));
+        const std::vector<std::uint32_t> opaque = x11.cardinalsProperty(request.opaque);
+        const std::vector<std::uint32_t> types = x11.cardinalsProperty(request.type);
         if (!geometry || geometry->depth == translucentDepth) {
-            windowFacts.translucent = true;
+            windowFacts.alphaVisual = true;
         }
         std::optional<QPoint> at;
         if (geometry && origin) {
@@ -224,7 +282,22 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
             windowFacts.client = QRect(*at, QSize(geometry->width, geometry->height));
         }
         windowFacts.clientShape = shapeOf(connection, request.shape, at);
+        windowFacts.declaredOpaque = declaredOpaqueOf(opaque, at);
         stack[i].covering = coveringRegion(windowFacts);
+        X11CoveringFacts uncomposited = windowFacts;
+        uncomposited.compositing = false;
+        stack[i].drawnOpaque = coveringRegion(uncomposited);
+        stack[i].active = activeWindow && *activeWindow != XCB_NONE &&
+                          (*activeWindow == stack[i].client || *activeWindow == stack[i].window);
+        // A window manager's frame holds a window it manages: such a child of the root is no pop-up.
+        titleFacts.push_back({stack[i].client & clientBits, titleKindOf(x11, types),
+                              popups[i] && stack[i].client == stack[i].window});
+    }
+    const std::vector<bool> showsTitles = ostrel::TitleWindows::showsTitles(
+        titleFacts, managerWindow && *managerWindow != XCB_NONE ? std::optional(*managerWindow & clientBits)
+                                                                : std::nullopt);
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        stack[i].showsTitles = showsTitles[i];
     }
     return stack;
 }
@@ -246,6 +319,18 @@ std::vector<X11VisiblePart> visibleParts(const std::vector<X11StackedWindow>& st
         covered += window->covering;
     }
     return parts;
+}
+
+QRegion activeWindowPart(const std::vector<X11StackedWindow>& stack, const ostrel::Rect& area) {
+    QRegion above;
+    for (auto window = stack.rbegin(); window != stack.rend(); ++window) {
+        const QRect frame = pixels(window->frame);
+        if (window->active) {
+            return QRegion(frame.intersected(pixels(area))).subtracted(above);
+        }
+        above += frame;
+    }
+    return {};
 }
 
 } // namespace vesperline::platform

@@ -27,6 +27,14 @@ struct X11StackedWindow {
     // What of the screen it hides from what lies below it (`coveringRegion`): nothing when a
     // compositor may draw it translucent, and never its rounded corners or its toolkit's shadow.
     QRegion covering;
+    // What it draws opaque by what it says of itself: `covering` as if no compositing manager ran.
+    // What the user sees of a window below, not what is sure to stay unseen.
+    QRegion drawnOpaque;
+    // It shows other windows' titles (`TitleWindows::showsTitles`): a panel, a notification, a
+    // switcher or menu of the window manager, a pop-up of a panel.
+    bool showsTitles = false;
+    // Its client is the active window (`_NET_ACTIVE_WINDOW`).
+    bool active = false;
 
     bool operator==(const X11StackedWindow&) const = default;
 };
@@ -41,8 +49,9 @@ struct X11VisiblePart {
 };
 
 // The shown children of the root, bottom to top, each with its client and owning process (the
-// process of the client window, `windowProcess`). Requests are sent in batches, so a read costs
-// a few round trips whatever the number of windows. Empty when the tree cannot be read.
+// process of the client window, `windowProcess`), what it covers, whether it shows other windows'
+// titles and whether it is the active one. Requests are sent in batches, so a read costs a few round
+// trips whatever the number of windows. Empty when the tree cannot be read.
 std::vector<X11StackedWindow> readWindowStack(X11Connection& x11);
 
 // What shows of the windows `toBlank` picks from `stack` (bottom to top) within `area`: each one's
@@ -51,5 +60,10 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11);
 std::vector<X11VisiblePart> visibleParts(const std::vector<X11StackedWindow>& stack,
                                          const std::function<bool(const X11StackedWindow&)>& toBlank,
                                          const ostrel::Rect& area);
+
+// What shows of the active window itself within `area`: its frame less the frames of every window
+// above it, whatever those let through (their pixels are not the active window's). Empty when no
+// window of `stack` is active.
+QRegion activeWindowPart(const std::vector<X11StackedWindow>& stack, const ostrel::Rect& area);
 
 } // namespace vesperline::platform

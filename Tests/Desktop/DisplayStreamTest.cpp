@@ -6,6 +6,7 @@
 #include "Platform/Linux/DesktopFileApplications.h"
 #include "Platform/Linux/X11DisplayCapture.h"
 #include "Platform/Linux/X11WindowServer.h"
+#include "Platform/Linux/X11WindowStack.h"
 #include "Platform/Linux/X11Workspace.h"
 #include "Rules/FrameMasker.h"
 #include "Runtime/SystemClock.h"
@@ -193,6 +194,10 @@ TEST_F(DisplayStreamTest, WhatChangesOnlyBehindAStillBlankGivesNoSample) {
 }
 
 TEST_F(DisplayStreamTest, WhatAWindowAboveHidesOfAnExcludedWindowIsKept) {
+    desktoptest::Compositor plainDesktop(false);
+    if (!plainDesktop.ready()) {
+        GTEST_SKIP() << "the session composites of its own";
+    }
     FixtureApp vault(launchedAs("org.example.Vault"));
     FixtureApp cover(launchedAs("org.example.Cover"));
     ASSERT_TRUE(vault.started() && cover.started());
@@ -213,6 +218,10 @@ TEST_F(DisplayStreamTest, WhatAWindowAboveHidesOfAnExcludedWindowIsKept) {
 }
 
 TEST_F(DisplayStreamTest, AnXtermInFrontOfAnExcludedWindowStaysWhole) {
+    desktoptest::Compositor plainDesktop(false);
+    if (!plainDesktop.ready()) {
+        GTEST_SKIP() << "the session composites of its own";
+    }
     FixtureApp vault(launchedAs("org.example.Vault"));
     ASSERT_TRUE(vault.started());
     ASSERT_TRUE(vault.canvas(200, 200, 700, 500, "SECRET", "Vault"));
@@ -278,6 +287,94 @@ TEST_F(DisplayStreamTest, OfTwoApplicationsOfOneProcessOnlyTheExcludedOneIsBlank
     EXPECT_EQ(pixelAt(image, 150, 250), QColor(Qt::white)) << "the writer of the same process is kept";
     EXPECT_EQ(pixelAt(image, 750, 650), QColor(Qt::white));
     stream->stop();
+}
+
+// A compositing manager may draw any window translucent (inactive ones dimmed, fading in): nothing
+// in front of an excluded window hides it, and all of its frame is blanked.
+TEST_F(DisplayStreamTest, UnderACompositorAnExcludedWindowIsBlankedWholeWhateverLiesOverIt) {
+    desktoptest::Compositor composited(true);
+    ASSERT_TRUE(composited.ready());
+    FixtureApp vault(launchedAs("org.example.Vault"));
+    ASSERT_TRUE(vault.started());
+    ASSERT_TRUE(vault.canvas(200, 200, 700, 500, "SECRET", "Vault"));
+    desktoptest::InstalledProgram xterm(
+        "xterm", {"-geometry", "40x12+400+300", "-title", "Front Xterm", "-e", "sleep", "60"});
+    ASSERT_TRUE(xterm.started());
+    std::optional<ostrel::Rect> front;
+    ASSERT_TRUE(waitUntil([&] { return (front = frameOf(xterm.pid(), "Front Xterm")).has_value(); }));
+
+    Samples samples;
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    stream->start({1920, 1080, 0.1}, {{"org.example.Vault"}, {}}, samples.output(),
+                  [](const DisplayStreamError&) {});
+    ASSERT_TRUE(
+        waitForColour(samples, int(front->x + front->width / 2), int(front->y + front->height / 2), blank))
+        << "the window over it is blanked where it lies over it";
+    const DisplaySample sample = *samples.last();
+    EXPECT_EQ(pixelAt(*sample.image, 230, 230), blank);
+    ASSERT_TRUE(sample.regions);
+    double blanked = 0;
+    for (const ostrel::Rect& rect : sample.regions->blanked) {
+        blanked += rect.width * rect.height;
+    }
+    EXPECT_GE(blanked, 700.0 * 500.0) << "the vault's whole frame";
+    stream->stop();
+}
+
+// A panel of another program shows the titles of every window, the excluded one's too.
+TEST_F(DisplayStreamTest, WhileAnExcludedWindowIsMappedAPanelIsBlankedAndOtherwiseTold) {
+    const auto panelProgram = X11Connection::open();
+    ASSERT_TRUE(panelProgram);
+    xcb_connection_t* connection = panelProgram->connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t panel = xcb_generate_id(connection);
+    const std::uint32_t green = 0x20c040;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, panel, screen->root, 0, 1040, 1920, 40, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &green);
+    const xcb_atom_t dock = panelProgram->ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, panel, panelProgram->ewmh()->_NET_WM_WINDOW_TYPE,
+                        XCB_ATOM_ATOM, 32, 1, &dock);
+    xcb_map_window(connection, panel);
+    xcb_flush(connection);
+    std::optional<ostrel::Rect> panelFrame;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const X11StackedWindow& window : readWindowStack(*x11)) {
+            if (window.client == panel) {
+                panelFrame = window.frame;
+            }
+        }
+        return panelFrame.has_value();
+    }));
+    const int panelX = int(panelFrame->x + 50);
+    const int panelY = int(panelFrame->y + panelFrame->height / 2);
+    FixtureApp vault(launchedAs("org.example.Vault"));
+    ASSERT_TRUE(vault.started());
+
+    Samples samples;
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    stream->start({1920, 1080, 0.1}, {{"org.example.Vault"}, {}}, samples.output(),
+                  [](const DisplayStreamError&) {});
+    ASSERT_TRUE(waitForColour(samples, panelX, panelY, QColor(0x20, 0xc0, 0x40)))
+        << "no excluded window is mapped: the panel is kept";
+    const auto inside = [](const std::vector<ostrel::Rect>& rects, int x, int y) {
+        return std::any_of(rects.begin(), rects.end(), [&](const ostrel::Rect& rect) {
+            return rect.contains({double(x), double(y), 1, 1});
+        });
+    };
+    ASSERT_TRUE(samples.last()->regions);
+    EXPECT_TRUE(inside(samples.last()->regions->titles, panelX, panelY)) << "and told as showing titles";
+
+    ASSERT_TRUE(vault.canvas(200, 200, 600, 400, "SECRET", "Vault"));
+    ASSERT_TRUE(waitForColour(samples, panelX, panelY, blank)) << "the excluded window is mapped";
+    const DisplaySample sample = *samples.last();
+    ASSERT_TRUE(sample.regions);
+    EXPECT_TRUE(sample.regions->titles.empty());
+    EXPECT_TRUE(inside(sample.regions->blanked, panelX, panelY));
+    EXPECT_TRUE(inside(sample.regions->activeWindow, 500, 400)) << "the vault is the active window";
+    EXPECT_FALSE(inside(sample.regions->activeWindow, panelX, panelY));
+    stream->stop();
+    xcb_destroy_window(connection, panel);
+    xcb_flush(connection);
 }
 
 TEST_F(DisplayStreamTest, AnXtermThatKeepsPrintingMovesTheScreenHoweverSmallItIs) {

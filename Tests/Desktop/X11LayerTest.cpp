@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 
 namespace vesperline::platform {
 namespace {
@@ -118,8 +119,13 @@ TEST_F(X11LayerTest, ReadsOpacity) {
 }
 
 // Windows of our own, without the window manager's frames (override-redirect), drawn as compositing
-// desktops draw them.
+// desktops draw them: on a plain desktop each covers what it says it draws opaque; once a compositing
+// manager runs, none covers anything.
 TEST_F(X11LayerTest, AWindowCoversOnlyWhatItDrawsOpaque) {
+    std::optional<desktoptest::Compositor> plainDesktop(std::in_place, false);
+    if (!plainDesktop->ready()) {
+        GTEST_SKIP() << "the session composites of its own";
+    }
     xcb_connection_t* connection = x11->connection();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     xcb_visualid_t argb = 0;
@@ -165,6 +171,11 @@ TEST_F(X11LayerTest, AWindowCoversOnlyWhatItDrawsOpaque) {
     const std::uint32_t half = 0x7FFFFFFFu;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, faded, x11->opacityAtom(), XCB_ATOM_CARDINAL, 32,
                         1, &half);
+    // As GTK 4 windows are: 32 bits, with the part inside their rounded corners declared opaque.
+    const xcb_window_t declared = make(1600, true);
+    const std::uint32_t opaque[] = {0, 8, 200, 134, 8, 0, 184, 8, 8, 142, 184, 8};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, declared, x11->opaqueRegionAtom(),
+                        XCB_ATOM_CARDINAL, 32, 12, opaque);
     for (xcb_window_t window : made) {
         xcb_map_window(connection, window);
     }
@@ -184,6 +195,19 @@ TEST_F(X11LayerTest, AWindowCoversOnlyWhatItDrawsOpaque) {
     EXPECT_EQ(covering[rounded], QRegion(700, 100, 200, 150).subtracted(QRegion(700, 100, 10, 10)));
     EXPECT_EQ(covering[shadowed], QRegion(1010, 105, 170, 130)) << "only inside the shadow";
     EXPECT_TRUE(covering[faded].isEmpty()) << "an opacity below full";
+    EXPECT_EQ(covering[declared],
+              QRegion(1600, 108, 200, 134) + QRegion(1608, 100, 184, 8) + QRegion(1608, 242, 184, 8))
+        << "what a 32-bit window declares opaque";
+
+    plainDesktop.reset();
+    desktoptest::Compositor composited(true);
+    ASSERT_TRUE(composited.ready());
+    for (const X11StackedWindow& window : readWindowStack(*x11)) {
+        EXPECT_TRUE(window.covering.isEmpty()) << "under a compositing manager, window " << window.window;
+        if (window.window == plain) {
+            EXPECT_EQ(window.drawnOpaque, QRegion(100, 100, 200, 150)) << "what it draws opaque stays told";
+        }
+    }
     for (xcb_window_t window : made) {
         xcb_destroy_window(connection, window);
     }
@@ -248,6 +272,78 @@ TEST_F(X11LayerTest, OpenWindowsHoldMinimisedOnes) {
     for (const WindowServerWindow& window : windows) {
         EXPECT_NE(std::find(open->begin(), open->end(), window.id), open->end()) << *window.title;
     }
+}
+
+// A panel of another program, its tooltip, a menu of our own, and the window manager's switcher.
+TEST_F(X11LayerTest, TellsTheWindowsThatShowOtherWindowsTitlesAndTheActiveOne) {
+    FixtureApp fixture;
+    ASSERT_TRUE(fixture.started());
+    const auto panelProgram = X11Connection::open();
+    ASSERT_TRUE(panelProgram);
+    const auto make = [](X11Connection& program, int y, bool popup) {
+        xcb_connection_t* connection = program.connection();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t window = xcb_generate_id(connection);
+        const std::uint32_t values[] = {screen->white_pixel, popup ? 1u : 0u};
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, y, 600, 30, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        return window;
+    };
+    const xcb_window_t panel = make(*panelProgram, 1040, false);
+    const xcb_atom_t dock = panelProgram->ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
+    xcb_change_property(panelProgram->connection(), XCB_PROP_MODE_REPLACE, panel,
+                        panelProgram->ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 32, 1, &dock);
+    const xcb_window_t tooltip = make(*panelProgram, 1000, true);
+    const xcb_window_t menu = make(*x11, 960, true);
+    xcb_map_window(panelProgram->connection(), panel);
+    xcb_map_window(panelProgram->connection(), tooltip);
+    xcb_flush(panelProgram->connection());
+    xcb_map_window(x11->connection(), menu);
+    xcb_flush(x11->connection());
+
+    std::map<xcb_window_t, bool> showsTitles; // by client
+    std::vector<X11StackedWindow> stack;
+    ASSERT_TRUE(desktoptest::waitUntil([&] {
+        stack = readWindowStack(*x11);
+        showsTitles.clear();
+        for (const X11StackedWindow& window : stack) {
+            showsTitles[window.client] = window.showsTitles;
+        }
+        return showsTitles.count(panel) && showsTitles.count(tooltip) && showsTitles.count(menu);
+    }));
+    EXPECT_TRUE(showsTitles[panel]) << "a panel";
+    EXPECT_TRUE(showsTitles[tooltip]) << "a pop-up of the panel's program";
+    EXPECT_FALSE(showsTitles[menu]) << "a menu of an application";
+    EXPECT_TRUE(std::none_of(stack.begin(), stack.end(), [&](const X11StackedWindow& window) {
+        return window.showsTitles && window.pid == fixture.pid();
+    })) << "an application's windows";
+    EXPECT_TRUE(desktoptest::waitUntil([&] {
+        stack = readWindowStack(*x11);
+        const auto active = std::find_if(stack.begin(), stack.end(),
+                                         [](const X11StackedWindow& window) { return window.active; });
+        return active != stack.end() && active->pid == fixture.pid();
+    })) << "the fixture's window is the active one";
+
+    // The window manager's switcher, held open (its other windows lie outside the screen).
+    desktoptest::runTool("xdotool", {"keydown", "alt", "key", "Tab"});
+    const auto switcher = [&] {
+        return std::find_if(stack.begin(), stack.end(), [&](const X11StackedWindow& window) {
+            return window.showsTitles && window.client != panel && window.client != tooltip &&
+                   window.frame.intersects({0, 0, 1920, 1080});
+        });
+    };
+    EXPECT_TRUE(desktoptest::waitUntil([&] {
+        stack = readWindowStack(*x11);
+        return switcher() != stack.end();
+    })) << "the switcher shows titles";
+    desktoptest::runTool("xdotool", {"keyup", "alt"});
+    EXPECT_TRUE(desktoptest::waitUntil([&] {
+        stack = readWindowStack(*x11);
+        return switcher() == stack.end();
+    })) << "and goes";
+    xcb_destroy_window(x11->connection(), menu);
+    xcb_flush(x11->connection());
 }
 
 TEST_F(X11LayerTest, NamesTheApplicationByDesktopFileElseWindowClass) {

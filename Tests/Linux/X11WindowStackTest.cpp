@@ -95,6 +95,19 @@ TEST(X11WindowStackTest, EachWindowToBlankIsHiddenOnlyByTheWindowsAboveIt) {
     EXPECT_EQ(parts[0].region + parts[1].region, region({{100, 100, 600, 300}})) << "nothing left unblanked";
 }
 
+TEST(X11WindowStackTest, WhatShowsOfTheActiveWindowItself) {
+    X11StackedWindow active = window(vault, {100, 100, 400, 300});
+    active.active = true;
+    const X11StackedWindow below = window(1, {0, 0, 1000, 800});
+    const X11StackedWindow panel = window(2, {0, 350, 1000, 100});
+    // A see-through switcher above it: its pixels are not the window's either.
+    const X11StackedWindow switcher = window(3, {200, 150, 50, 50}, false);
+    EXPECT_EQ(activeWindowPart({below, active, panel, switcher}, monitor),
+              QRegion(100, 100, 400, 250).subtracted(QRegion(200, 150, 50, 50)));
+    EXPECT_EQ(activeWindowPart({active}, {0, 0, 300, 800}), QRegion(100, 100, 200, 300)) << "within the area";
+    EXPECT_TRUE(activeWindowPart({below, panel}, monitor).isEmpty()) << "no active window";
+}
+
 TEST(X11WindowStackTest, WhatAWindowCovers) {
     const QRect frame(100, 100, 400, 300);
     const auto facts = [&](auto change) {
@@ -112,8 +125,30 @@ TEST(X11WindowStackTest, WhatAWindowCovers) {
         QRegion covered;
     } cases[] = {
         {"an opaque window: all of it", facts([](X11CoveringFacts&) {}), QRegion(frame)},
-        {"a 32-bit visual or an opacity below full: nothing",
-         facts([](X11CoveringFacts& f) { f.translucent = true; }), QRegion()},
+        {"a 32-bit visual: nothing", facts([](X11CoveringFacts& f) { f.alphaVisual = true; }), QRegion()},
+        {"an opacity below full: nothing", facts([](X11CoveringFacts& f) { f.belowFullOpacity = true; }),
+         QRegion()},
+        {"under a compositor: nothing", facts([](X11CoveringFacts& f) { f.compositing = true; }), QRegion()},
+        {"a 32-bit visual that declares an opaque region: that region of its own window, in its shape",
+         facts([](X11CoveringFacts& f) {
+             f.alphaVisual = true;
+             f.clientShadow = std::array<std::uint32_t, 4>{10, 10, 10, 10};
+             f.clientShape = QRegion(110, 130, 380, 260).subtracted(QRegion(120, 140, 5, 5));
+             f.declaredOpaque = QRegion(100, 100, 400, 300);
+         }),
+         QRegion(120, 140, 360, 240).subtracted(QRegion(120, 140, 5, 5))},
+        {"a declared region reaching into the decorations counts only within its window",
+         facts([](X11CoveringFacts& f) {
+             f.alphaVisual = true;
+             f.declaredOpaque = QRegion(100, 100, 200, 100);
+         }),
+         QRegion(110, 130, 190, 70)},
+        {"a declared region under a compositor: nothing", facts([](X11CoveringFacts& f) {
+             f.alphaVisual = true;
+             f.compositing = true;
+             f.declaredOpaque = QRegion(110, 130, 380, 260);
+         }),
+         QRegion()},
         {"a toolkit's shadow: only the area inside it", facts([](X11CoveringFacts& f) {
              f.clientShadow = std::array<std::uint32_t, 4>{10, 20, 0, 30};
          }),

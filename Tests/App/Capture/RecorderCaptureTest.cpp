@@ -1,6 +1,7 @@
 // The tick and the frame road on fakes: what is kept, what is skipped and why.
 #include "RecorderFixture.h"
 #include "Rules/AppCatalog.h"
+#include "Rules/FrameMasker.h"
 
 #include "Storage/MemoryStore.h"
 #include "Support/FailingWrites.h"
@@ -84,11 +85,13 @@ class RecorderCaptureTest : public RecorderFixture {
         accessibility.add(label, window);
     }
 
-    // Hands the main display's stream a picture of which `dirt` of the area changed.
-    void deliver(const ostrel::BGRAImage& image, double dirt = 0.005) {
+    // Hands the main display's stream a picture of which `dirt` of the area changed, with what the
+    // stream tells of its parts.
+    void deliver(const ostrel::BGRAImage& image, double dirt = 0.005,
+                 std::optional<platform::SampleRegions> regions = std::nullopt) {
         capture.runningStreams().at(0)->deliver(
             {DisplaySample::Status::complete, std::make_shared<ostrel::BGRAImage>(image),
-             std::vector<Rect>{{0, 0, image.width * dirt, double(image.height)}}});
+             std::vector<Rect>{{0, 0, image.width * dirt, double(image.height)}}, std::move(regions)});
     }
     // Ticks a second apart until `count` moments were saved (at most ten ticks).
     bool tickUntilSaved(std::size_t count) {
@@ -829,6 +832,89 @@ TEST_F(RecorderCaptureTest, ThePageAfterAnExcludedOneInTheSameTabIsKeptFromItsFi
         << "kept unhidden";
     flushByStopping();
     EXPECT_EQ(statsColumn("frames_skipped"), 2) << "the excluded page and the hidden picture";
+}
+
+TEST_F(RecorderCaptureTest, WhatShowsOtherWindowsTitlesIsBlankedWhileAnyWindowIsHidden) {
+    show(editorPID, editor, "Editor", "Draft", {longDraft});
+    workspace.applications[browserPID] = {browserPID, "firefox", "Firefox"};
+    const platform::WindowServerWindow editorWindow{
+        1,        editorPID, Rect{100, 100, 800, 600}, std::nullopt, platform::WindowType::normal,
+        "editor", "Draft"};
+    windowServer.windows = {editorWindow};
+    // A panel along the bottom of the picture, its task names in black and white.
+    std::vector<std::pair<int, std::uint8_t>> names;
+    for (int cell = 63; cell < 72; ++cell) {
+        names.emplace_back(cell, cell % 2 ? 0 : 255);
+    }
+    const ostrel::BGRAImage screen = picture(names);
+    platform::SampleRegions regions;
+    regions.titles = {{0, 70, 90, 10}};
+    regions.activeWindow = {{5, 7, 38, 45}};
+    const auto storedHash = [&](std::size_t index) {
+        const std::int64_t id = saved.at(index).first.id;
+        return static_cast<std::uint64_t>(hub->readSync([id](ostrel::MemoryStore& store) {
+            return *store.db().scalarInt("SELECT phash FROM frames WHERE id = " + std::to_string(id));
+        }));
+    };
+
+    deliver(screen, 0.5, regions);
+    ASSERT_TRUE(tickUntilSaved(1));
+    EXPECT_EQ(storedHash(0), DisplayCapturer::frameHash(screen.view()))
+        << "nothing hidden: the panel is kept";
+
+    // A window of a browser nobody could judge, on no display: its title may still be on the panel.
+    windowServer.windows = {editorWindow,
+                            {2, browserPID, Rect{5000, 5000, 400, 300}, std::nullopt,
+                             platform::WindowType::normal, "firefox", "Cloaked"}};
+    deliver(screen, 0.5, regions);
+    clock.advance(1);
+    tick();
+    deliver(screen, 0.5, regions);
+    ASSERT_TRUE(tickUntilSaved(2));
+    const auto blanked = ostrel::FrameMasker::mask(screen.view(), {{0, 70.0 / 80, 1, 10.0 / 80}});
+    ASSERT_TRUE(blanked);
+    EXPECT_EQ(storedHash(1), DisplayCapturer::frameHash(blanked->view())) << "the panel is blanked";
+    EXPECT_NE(storedHash(1), storedHash(0));
+}
+
+TEST_F(RecorderCaptureTest, RecognitionReadsOnlyTheActiveWindowsOwnPixels) {
+    show(editorPID, editor, "Editor", "Draft", {"Short"});
+    // The window's rectangle is x 4.7 to 42.2, y 7.4 to 51.9 of the 90 x 80 picture; a switcher lies
+    // over its lower part, from y 30.
+    platform::SampleRegions regions;
+    regions.activeWindow = {{4, 7, 39, 23}};
+    deliver(picture(), 0.5, regions);
+    ASSERT_TRUE(tickUntilSaved(1));
+    ASSERT_TRUE(recognizer.lastImage);
+    const auto grey = [&](int x, int y) { return recognizer.lastImage->row(y)[4 * x]; };
+    EXPECT_EQ(grey(20, 20), 100) << "the window's own pixels are read";
+    EXPECT_EQ(grey(20, 40), ostrel::FrameMasker::fillPixel[0]) << "what lies over it is not";
+    EXPECT_EQ(grey(20, 45), ostrel::FrameMasker::fillPixel[0]);
+    EXPECT_TRUE(savingIssues.empty()) << "the picture itself keeps the window whole";
+
+    // With nothing said of the window's part, its rectangle is read as it is.
+    show(editorPID, editor, "Editor", "Second draft", {"Short"});
+    deliver(picture(), 0.5);
+    ASSERT_TRUE(tickUntilSaved(2));
+    EXPECT_EQ(recognizer.lastImage->row(40)[4 * 20], 100);
+}
+
+TEST_F(RecorderCaptureTest, AWindowBlankedWhereItLiesOverAHiddenOneIsToldWhileItLasts) {
+    const AccessibleElement window = show(editorPID, editor, "Editor", "Draft", {longDraft});
+    platform::SampleRegions regions;
+    regions.activeWindow = {{4, 7, 39, 45}};
+    // The stream blanked a window behind it whole, through the window's lower part.
+    regions.blanked = {{0, 30, 60, 50}};
+    deliver(picture(), 0.5, regions);
+    ASSERT_TRUE(tickUntilSaved(1));
+    EXPECT_EQ(savingIssues.back(), SavingIssue::windowPartlyBlanked);
+
+    // A blank beside it, reaching a few pixels under its edge, takes nothing of its text.
+    regions.blanked = {{42, 0, 48, 80}};
+    addText(window, "More text");
+    deliver(picture({{8, 0}}), 0.5, regions);
+    ASSERT_TRUE(tickUntilSaved(2));
+    EXPECT_EQ(savingIssues.back(), SavingIssue::none);
 }
 
 TEST_F(RecorderCaptureTest, AnotherDisplayIsKeptWithoutTheFrontmostWindowAndRecognisedWhole) {

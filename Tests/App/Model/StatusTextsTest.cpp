@@ -125,6 +125,12 @@ TEST(StatusTextsTest, TheLineUnderTheStatus) {
              {{recording, SkipReason::none(), normal, mains, true, SavingIssue::picturesNotSaved,
                "the encoder refused the frame"},
               "Pictures are not saved, only text: the encoder refused the frame"},
+             // A window blanked where it lies over one not recorded: told while nothing else is.
+             {{recording, SkipReason::none(), normal, mains, true, SavingIssue::windowPartlyBlanked},
+              "Part of this window is blanked in pictures: a window that isn't recorded lies behind it and "
+              "could show through"},
+             {{recording, SkipReason::privateWindow(), normal, mains, true, SavingIssue::windowPartlyBlanked},
+              "Not recording private browser windows"},
              // The last save's issue says nothing while nothing is recorded.
              {{RecorderStatus::locked(), SkipReason::none(), normal, mains, true, SavingIssue::diskFull},
               std::nullopt},
