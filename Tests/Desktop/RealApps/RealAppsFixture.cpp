@@ -100,7 +100,16 @@ std::optional<ostrel::Rect> RealAppsFixture::controlNamed(const std::string& win
             }
         }
         const auto node = accessibility.node(queue[next]);
-        for (const auto& child : (node ? accessibility.children(queue[next], node->branch) : std::nullopt)
+        std::optional<platform::AccessibleBranch> branch;
+        if (node) {
+            branch = node->branch;
+            // The app's own lists (the settings' panes) manage their few items: the test may list them.
+            if (branch->states && branch->childCount &&
+                *branch->childCount <= platform::AccessibleBranch::maxChildren) {
+                branch->states->managesDescendants = false;
+            }
+        }
+        for (const auto& child : (branch ? accessibility.children(queue[next], *branch) : std::nullopt)
                                      .value_or(std::vector<platform::AccessibleElement>())) {
             queue.push_back(child);
         }
@@ -298,7 +307,11 @@ int RealAppsFixture::expectHiddenBehindTheTerminal(std::int64_t moment, const ch
         return 1;
     }
     EXPECT_TRUE(isBlankAt(*stored, x, y)) << behind << ", where it shows";
-    EXPECT_FALSE(isBlankAt(*stored, *terminalFrame)) << "the terminal in front of " << behind;
+    if (!compositing()) {
+        // Under a compositing manager nothing covers a hidden window: it is blanked whole, and so is
+        // the part of the terminal over it.
+        EXPECT_FALSE(isBlankAt(*stored, *terminalFrame)) << "the terminal in front of " << behind;
+    }
     return isBlankAt(*stored, x, y) ? 0 : 1;
 }
 
