@@ -21,6 +21,7 @@
 #include "Platform/Workspace.h"
 #include "Rules/CapturePolicy.h"
 #include "Rules/LineDeduper.h"
+#include "Rules/PictureTiles.h"
 #include "Rules/PowerSnapshot.h"
 #include "Runtime/SerialQueue.h"
 #include "Runtime/SystemClock.h"
@@ -81,6 +82,8 @@ class Recorder final {
     struct DisplayState {
         std::optional<double> lastCaptureAt;
         std::optional<std::uint64_t> lastHash;
+        // The last kept picture's tiles, masks applied: what tells how much a picture changed since.
+        ostrel::PictureTiles lastTiles;
         std::optional<std::string> capturedContext;
         std::optional<std::string> pendingContext;
         std::optional<double> contextChangedAt;
@@ -205,7 +208,7 @@ class Recorder final {
     // Keeping a moment (RecorderCapture.cpp).
     void captureFrame(std::uint32_t display, DisplayCapturer& capturer, bool isActive,
                       const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
-                      double now, ostrel::Time date);
+                      double now, ostrel::Time date, bool inputSinceLastCapture);
     void captureTextOnly(const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
                          std::uint32_t display, ostrel::Time date, double now, double idle);
     void skip(const SkipReason& reason, bool dropFrames, double now);

@@ -7,6 +7,7 @@
 #include "Rules/FrameMasker.h"
 #include "Rules/LineSplitter.h"
 #include "Rules/PerceptualHash.h"
+#include "Rules/PictureTiles.h"
 #include "Rules/PictureRegions.h"
 #include "Rules/ProjectInference.h"
 #include "Rules/WindowPrivacy.h"
@@ -113,27 +114,35 @@ std::vector<std::string> Recorder::readLines(const std::optional<platform::Acces
 
 void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bool isActive,
                             const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
-                            double now, ostrel::Time date) {
+                            double now, ostrel::Time date, bool inputSinceLastCapture) {
     const DisplayCapturer::Snapshot snapshot = capturer.latestFrame();
     if (!snapshot.image) {
         return;
     }
-    // A picture that is not kept leaves its change to the next one: the change since the last kept
-    // picture adds up, however many pictures were passed over meanwhile.
-    const auto passOver = [&] { capturer.carryOverChange(snapshot.dirtyFraction); };
     DisplayState state = states_.count(display) ? states_.at(display) : DisplayState{};
+    // Every picture that is not kept ends here. It leaves `change` to the next one, so that the change
+    // since the last kept picture adds up however many pictures were passed over meanwhile.
+    const auto holdBack = [&](double change) {
+        capturer.carryOverChange(change);
+        states_[display] = state;
+    };
+    // A picture decided against counts as skipped; one held back while the screen settles (after a
+    // privacy skip, a page waiting for its text) is looked at again and counted once decided.
+    const auto passOver = [&](double change) {
+        holdBack(change);
+        ++pendingStats_.framesSkipped;
+    };
     // A moment is kept whole or not at all: while its picture cannot be stored, none is kept.
     if (const std::optional<std::string> reason = services_.videoFiles.unavailableReason()) {
         setPicturesUnavailable(*reason);
         state.lastCaptureAt = now;
-        states_[display] = state;
-        ++pendingStats_.framesSkipped;
+        passOver(0);
         return;
     }
     // After a privacy skip, no picture that may still show what was private.
     if (state.privacySkipAt &&
         !(snapshot.latestAt > state.privacyClearAt.value_or(std::numeric_limits<double>::infinity()))) {
-        passOver();
+        holdBack(snapshot.dirtyFraction);
         return;
     }
     const ostrel::Rect bounds = displayBounds(display);
@@ -147,8 +156,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         state.lastCaptureAt = now;
         state.privacySkipAt = now;
         state.privacyClearAt.reset();
-        states_[display] = state;
-        ++pendingStats_.framesSkipped;
+        passOver(0);
     };
     if (isActive) {
         category = ostrel::AppCatalog::category(app.bundleID);
@@ -171,9 +179,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     const ostrel::WindowPrivacy::VerdictMap& verdicts = judged.verdicts;
     const std::optional<std::vector<ostrel::Rect>>& masks = judged.masks;
     if (!masks) {
-        passOver();
-        states_[display] = state;
-        ++pendingStats_.framesSkipped;
+        passOver(snapshot.dirtyFraction);
         return;
     }
     // The front window passed its own check but is hidden in this picture: it was judged by what it
@@ -182,11 +188,9 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     if (frontWindow) {
         const auto verdict = verdicts.find(*frontWindow);
         if (verdict != verdicts.end() && ostrel::WindowPrivacy::needsMask(verdict->second)) {
-            passOver();
             state.privacySkipAt = now;
             state.privacyClearAt = now;
-            states_[display] = state;
-            ++pendingStats_.framesSkipped;
+            passOver(snapshot.dirtyFraction);
             return;
         }
     }
@@ -201,14 +205,13 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     if (!blanks.empty()) {
         masked = ostrel::FrameMasker::mask(snapshot.image->view(), blanks);
         if (!masked) {
-            passOver();
-            states_[display] = state;
-            ++pendingStats_.framesSkipped;
+            passOver(snapshot.dirtyFraction);
             return;
         }
     }
     const ostrel::BGRAImageView picture = masked ? masked->view() : snapshot.image->view();
     const std::uint64_t hash = DisplayCapturer::frameHash(picture);
+    ostrel::PictureTiles tiles = ostrel::PictureTiles::of(picture);
 
     const bool ocrPreferred = category == ostrel::AppCategory::ocrPreferred;
     const bool readsTree = isActive && !(ocrPreferred && policy_.ocrNow);
@@ -223,8 +226,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     // a while, rather than be kept with recognised text that its later moments would only repeat.
     if (readsTree && window.element && read.complete && !read.shownPage && judge_.isBrowser(app) &&
         state.contextChangedAt && now - *state.contextChangedAt < pageTreeWait) {
-        passOver();
-        states_[display] = state;
+        holdBack(snapshot.dirtyFraction);
         return;
     }
     const std::string& text = read.text;
@@ -234,20 +236,20 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         ostrel::Graphemes::boundaries(text, enoughAccessibleText).size() > enoughAccessibleText;
     const bool readsPicture = !enoughText || ocrPreferred || read.unlistedContent;
 
-    // The text that recognition is yet to read from a picture that visibly changed (a line typed
-    // into a terminal changes a sliver of the screen and no bit of the hash) may well be new: such a
-    // picture is no repeat.
-    const bool unreadChange =
-        readsPicture && snapshot.dirtyFraction >= ostrel::FrameGate::minimumDirtyFraction;
-    const std::optional<int> distance =
-        state.lastHash ? std::optional(ostrel::PerceptualHash::distance(*state.lastHash, hash))
-                       : std::nullopt;
-    if (state.capturedContext == context && !unreadChange &&
-        ostrel::FrameGate::isDuplicate(distance, static_cast<int>(newLines.size()), snapshot.dirtyFraction)) {
-        passOver();
+    // Change is measured on the picture as it would be stored, against the last kept one.
+    ostrel::PictureComparison comparison;
+    comparison.hashDistance = state.lastHash
+                                  ? std::optional(ostrel::PerceptualHash::distance(*state.lastHash, hash))
+                                  : std::nullopt;
+    comparison.newLines = static_cast<int>(newLines.size());
+    comparison.changedShare = tiles.changedShare(state.lastTiles);
+    comparison.readsPicture = readsPicture;
+    comparison.inputSinceLastCapture = inputSinceLastCapture;
+    if (state.capturedContext == context && ostrel::FrameGate::isDuplicate(comparison)) {
         state.lastCaptureAt = now;
-        states_[display] = state;
-        ++pendingStats_.framesSkipped;
+        // The kept picture stays what the next one is compared with: what this one changed is counted
+        // again then, not added up.
+        passOver(comparison.changedShare);
         return;
     }
 
@@ -326,8 +328,12 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     saveFrame(frame, project, issue);
 
     // Advanced whether or not the insert succeeded.
-    states_[display] =
-        DisplayState{now, hash, context, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    DisplayState kept;
+    kept.lastCaptureAt = now;
+    kept.lastHash = hash;
+    kept.lastTiles = std::move(tiles);
+    kept.capturedContext = context;
+    states_[display] = std::move(kept);
 }
 
 void Recorder::captureTextOnly(const FrontmostApp& app, const WindowSnapshot& window,

@@ -110,10 +110,12 @@ void Recorder::tickDisplays(const FrontmostApp& app, const WindowSnapshot& windo
         if (!mediaLike && idle > motionIdle) {
             mediaLike = capturer->isContinuouslyChanging(now);
         }
-        const ostrel::GateInput input{now,  state.lastCaptureAt, change.changed, change.dirtyAccumulated,
-                                      idle, settlingSince,       mediaLike};
+        ostrel::GateInput input{now,  state.lastCaptureAt, change.changed, change.dirtyAccumulated,
+                                idle, settlingSince,       mediaLike};
+        // Input goes to the active window: another display's small changes are no typing of the user's.
+        input.inputSinceLastCapture = isActive && state.lastCaptureAt && idle < now - *state.lastCaptureAt;
         if (ostrel::FrameGate::shouldCapture(input, policy_)) {
-            captureFrame(display, *capturer, isActive, app, window, label, now, date);
+            captureFrame(display, *capturer, isActive, app, window, label, now, date, input.inputSinceLastCapture);
         }
     }
 }

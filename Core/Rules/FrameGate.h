@@ -2,6 +2,7 @@
 
 #include "Rules/CapturePolicy.h"
 #include "Rules/GateInput.h"
+#include "Rules/PictureComparison.h"
 
 #include <optional>
 
@@ -16,9 +17,11 @@ inline constexpr double mediaFloor = 180;
 // of the policy. A comparison with a value that is not a number fails.
 bool shouldCapture(const GateInput& input, const CapturePolicy& policy);
 
-// Whether a frame adds nothing over the previous saved one: its hash differs in at most one bit, it
-// brings no new line of text and less than 1 % of the display changed. Without a previous hash to
-// compare with (`hashDistance` absent) a frame is never a duplicate.
-bool isDuplicate(std::optional<int> hashDistance, int newLines, double dirtyFraction);
+// Whether a picture adds nothing over the last kept one: its hash differs in at most one bit, it brings
+// no new line of text and less than 1 % of it as stored changed. A picture read by recognition that
+// changed at all since the user last gave input is no repeat: the change may be what was typed (a line
+// in a terminal changes a sliver of the screen and no bit of the hash). Without input the same change
+// is a blinking caret, a clock or a spinner. Without a kept hash to compare with, never a repeat.
+bool isDuplicate(const PictureComparison& comparison);
 
 } // namespace ostrel::FrameGate

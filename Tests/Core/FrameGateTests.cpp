@@ -33,6 +33,7 @@ struct Tick {
     Tick& idle(double seconds) { return input.inputIdle = seconds, *this; }
     Tick& contextChangedAt(double t) { return input.contextChangedAt = t, *this; }
     Tick& media() { return input.mediaLike = true, *this; }
+    Tick& inputSinceSaved() { return input.inputSinceLastCapture = true, *this; }
 };
 
 struct GateCase {
@@ -72,6 +73,14 @@ TEST(FrameGate, DecidesByTheFirstRuleThatApplies) {
         {"not changed, share 0.5", Tick().unchanged().share(0.5).idle(10).input, balanced(), false},
         {"share not a number", Tick().share(NAN).idle(10).input, balanced(), false},
         {"media with heartbeat not a number", Tick().media().savedAt(-900).input, withHeartbeat(NAN), false},
+        {"typed since, stopped 1.2 s ago, tiny share", Tick().share(0.0001).idle(1.2).inputSinceSaved().input,
+         balanced(), true},
+        {"typed since, still typing, tiny share", Tick().share(0.0001).idle(1.1).inputSinceSaved().input,
+         balanced(), false},
+        {"typed since, stopped, nothing changed", Tick().unchanged().idle(5).inputSinceSaved().input, balanced(),
+         false},
+        {"typed since, stopped, saved 1 s ago", Tick().savedAt(99).share(0.0001).idle(1.2).inputSinceSaved().input,
+         balanced(), false},
     };
     for (const GateCase& c : cases) {
         EXPECT_EQ(FrameGate::shouldCapture(c.input, c.policy), c.expected) << c.name;
@@ -89,10 +98,33 @@ TEST(FrameGate, DuplicateNeedsCloseHashNoNewLinesAndLittleChange) {
         {1, 1, 0.009, false}, {1, 0, 0.01, false}, {std::nullopt, 0, 0, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FrameGate::isDuplicate(c.distance, c.newLines, c.share), c.expected)
+        EXPECT_EQ(FrameGate::isDuplicate({c.distance, c.newLines, c.share}), c.expected)
             << c.distance.value_or(-1) << " " << c.newLines << " " << c.share;
     }
     EXPECT_EQ(FrameGate::minimumDirtyFraction, 0.003);
+}
+
+// A still screen with nobody at the keyboard: what blinks, ticks or spins is a repeat, in a window read
+// from its picture as in one read through accessibility. Input since the kept picture makes any change
+// of a picture read by recognition new.
+TEST(FrameGate, OnlyInputMakesASmallChangeOfARecognisedPictureNew) {
+    const struct {
+        const char* name;
+        PictureComparison comparison;
+        bool expected;
+    } cases[] = {
+        {"blinking cursor, recognised, nobody typed", {0, 0, 0.0003, true, false}, true},
+        {"blinking caret, accessible text, nobody typed", {0, 0, 0.0003, false, false}, true},
+        {"a clock or a spinner, nobody typed", {1, 0, 0.004, true, false}, true},
+        {"blanked window, nothing of it stored changed", {0, 0, 0, true, false}, true},
+        {"typed into a recognised window", {0, 0, 0.0003, true, true}, false},
+        {"input, but nothing of the stored picture changed", {0, 0, 0, true, true}, true},
+        {"typed into an accessible window brings no new line", {0, 0, 0.0003, false, true}, true},
+        {"nobody typed, a tenth of the picture changed", {1, 0, 0.1, true, false}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FrameGate::isDuplicate(c.comparison), c.expected) << c.name;
+    }
 }
 
 } // namespace

@@ -52,6 +52,22 @@ ostrel::BGRAImage picture(std::vector<std::pair<int, std::uint8_t>> cells = {}) 
     return image;
 }
 
+// A 960 x 540 grey screen, on which a 16-pixel square is a twentieth of a percent, with faint marks
+// at these pixel rectangles: a change of colour that moves no bit of the perceptual hash, as a line
+// typed into a terminal does.
+ostrel::BGRAImage screen(const std::vector<Rect>& marks = {}) {
+    ostrel::BGRAImage image(960, 540);
+    std::fill(image.pixels.begin(), image.pixels.end(), std::uint8_t{100});
+    for (const Rect& mark : marks) {
+        for (int y = int(mark.y); y < int(mark.y + mark.height); ++y) {
+            for (int x = int(mark.x); x < int(mark.x + mark.width); ++x) {
+                image.row(y)[4 * x] += 5; // blue: the grey the hash reads stays 100
+            }
+        }
+    }
+    return image;
+}
+
 class RecorderCaptureTest : public RecorderFixture {
   protected:
     void SetUp() override {
@@ -158,10 +174,8 @@ TEST_F(RecorderCaptureTest, ARepeatIsSkippedUnlessItsHashMovedTwoBitsOrItBringsA
 
     tickWith(picture(), 3, 0.004);
     EXPECT_EQ(saved.size(), 1u) << "the same picture";
-    tickWith(picture({{8, 50}}), 3, 0.004);
-    EXPECT_EQ(saved.size(), 1u) << "one bit apart";
-    tickWith(picture({{8, 50}, {17, 50}, {26, 50}}), 3, 0.001);
-    EXPECT_EQ(saved.size(), 2u) << "two bits apart from the last stored picture";
+    tickWith(picture({{8, 50}, {17, 50}, {26, 50}}), 3, 0.04);
+    EXPECT_EQ(saved.size(), 2u) << "three cells changed, two bits apart from the last stored picture";
 
     addText(window, "A second line typed since");
     tickWith(picture({{8, 50}, {17, 50}, {26, 50}}));
@@ -170,22 +184,55 @@ TEST_F(RecorderCaptureTest, ARepeatIsSkippedUnlessItsHashMovedTwoBitsOrItBringsA
 
     flushByStopping();
     EXPECT_EQ(statsColumn("frames_saved"), 3);
-    EXPECT_EQ(statsColumn("frames_skipped"), 2);
+    EXPECT_EQ(statsColumn("frames_skipped"), 1);
 }
 
-TEST_F(RecorderCaptureTest, SmallChangesPassedOverAsRepeatsAddUpUntilOneIsKept) {
+TEST_F(RecorderCaptureTest, SmallChangesOfThePictureAddUpUntilOneIsKept) {
     show(editorPID, editor, "Editor", "Draft", {longDraft});
-    deliver(picture());
+    deliver(screen());
     ASSERT_TRUE(tickUntilSaved(1));
-    // Each picture changes 0.4 % of the screen and no bit of the hash: a repeat on its own, but the
-    // change since the last kept picture grows with each one passed over.
-    tickWith(picture(), 3, 0.004);
-    tickWith(picture(), 3, 0.004);
+    // Each step changes eight more squares, 0.4 % of the picture, and no bit of the hash: a repeat on
+    // its own, but what differs from the last kept picture grows.
+    const Rect first{0, 0, 128, 16}, second{0, 32, 128, 16}, third{0, 64, 128, 16}, fourth{0, 96, 128, 16};
+    tickWith(screen({first}), 3, 0.004);
+    tickWith(screen({first, second}), 3, 0.004);
     EXPECT_EQ(saved.size(), 1u) << "0.8 % changed since the last kept picture";
-    tickWith(picture(), 3, 0.004);
+    tickWith(screen({first, second, third}), 3, 0.004);
     EXPECT_EQ(saved.size(), 2u) << "1.2 % changed since the last kept picture";
-    tickWith(picture(), 3, 0.004);
+    tickWith(screen({first, second, third, fourth}), 3, 0.004);
     EXPECT_EQ(saved.size(), 2u) << "counted afresh from the picture kept";
+    tickWith(screen({first, second, third}), 3, 0.02);
+    EXPECT_EQ(saved.size(), 2u) << "what the screen reported changing came back as kept: no change";
+}
+
+// Nobody at the keyboard: a cursor blinking in a window read from its picture, a caret in one read
+// through accessibility, or a clock ticking in a corner keeps no moment after the first, however long
+// it goes on.
+TEST_F(RecorderCaptureTest, AStillScreenWithSomethingBlinkingKeepsNoRepeat) {
+    const struct {
+        const char* name;
+        std::int32_t pid;
+        std::string bundleID;
+        std::vector<std::string> texts;
+        Rect blinking;
+    } cases[] = {
+        {"cursor of a terminal", terminalPID, "xterm", {}, {300, 200, 8, 14}},
+        {"caret of an editor", editorPID, editor, {longDraft}, {300, 200, 2, 14}},
+        {"clock of a panel", terminalPID, "xterm", {}, {900, 0, 40, 16}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.pid, c.bundleID, c.bundleID, c.name, c.texts);
+        deliver(screen());
+        const std::size_t before = saved.size();
+        ASSERT_TRUE(tickUntilSaved(before + 1));
+        userIdle.seconds = 1000;
+        for (int blink = 1; blink <= 40; ++blink) {
+            tickWith(blink % 2 ? screen({c.blinking}) : screen(), 2, 0.004);
+        }
+        EXPECT_EQ(saved.size(), before + 1) << "repeats kept";
+        userIdle.seconds = 5;
+    }
 }
 
 TEST_F(RecorderCaptureTest, LinesTypedIntoAWindowWithoutAccessibleTextAreKept) {
@@ -193,19 +240,23 @@ TEST_F(RecorderCaptureTest, LinesTypedIntoAWindowWithoutAccessibleTextAreKept) {
     // typed changes one line, under 1 % of the screen and no bit of the hash.
     show(terminalPID, "xterm", "XTerm", "Terminal", {});
     std::vector<platform::TextObservation> shown;
+    std::vector<Rect> lines;
     const auto type = [&](const std::string& line) {
         const double top = 0.9 - 0.05 * static_cast<double>(shown.size());
         shown.push_back({Rect{0.05, top, 0.4, 0.04}, {{line, 0.9, {}}}});
         recognizer.observations = shown;
+        lines.push_back({48, top * 540, 8.0 * static_cast<double>(line.size()), 14});
     };
     type("$ ls");
-    deliver(picture());
+    deliver(screen(lines));
     ASSERT_TRUE(tickUntilSaved(1));
     const std::vector<std::string> commands = {"echo gapcheck01", "echo saffronkestrel12", "make test3",
                                                "git log -n 5"};
     for (const std::string& command : commands) {
         type("$ " + command);
-        tickWith(picture(), 5, 0.004);
+        // Typed, then a pause: the user stopped a while ago.
+        userIdle.seconds = 2;
+        tickWith(screen(lines), 5, 0.004);
     }
     ASSERT_EQ(saved.size(), 1 + commands.size()) << "a moment for every command typed";
     for (std::size_t i = 0; i < commands.size(); ++i) {
@@ -220,13 +271,45 @@ TEST_F(RecorderCaptureTest, LinesTypedIntoAWindowWithoutAccessibleTextAreKept) {
     }),
               1u);
 
-    // Nothing visibly changed: the gate does not even look.
+    // Nothing visibly changed and nobody typed: the gate does not even look.
+    userIdle.seconds = 10;
     clock.advance(5);
-    deliver(picture(), 0.001);
+    deliver(screen(lines), 0.001);
     tick();
     EXPECT_EQ(saved.size(), 1 + commands.size());
     flushByStopping();
     EXPECT_EQ(statsColumn("frames_skipped"), 0);
+}
+
+// A moment kept while a line is typed (the user typing on past the heartbeat) holds half of it; the
+// rest and its output change too little of the screen to count as a visible change, and are kept once
+// the typing stops.
+TEST_F(RecorderCaptureTest, TheLastLineTypedIsKeptOnceTheTypingStops) {
+    show(terminalPID, "xterm", "XTerm", "Terminal", {});
+    recognizer.observations = {{Rect{0.05, 0.1, 0.4, 0.04}, {{"$ ls", 0.9, {}}}}};
+    deliver(screen());
+    ASSERT_TRUE(tickUntilSaved(1));
+
+    userIdle.seconds = 0.2;
+    recognizer.observations.push_back({Rect{0.05, 0.15, 0.4, 0.04}, {{"$ echo lantern", 0.9, {}}}});
+    tickWith(screen({{48, 81, 112, 14}}), 16, 0.004);
+    ASSERT_EQ(saved.size(), 2u) << "kept at the heartbeat while the user types on";
+
+    recognizer.observations.back() = {Rect{0.05, 0.15, 0.4, 0.04}, {{"$ echo lanternfish", 0.9, {}}}};
+    recognizer.observations.push_back({Rect{0.05, 0.2, 0.4, 0.04}, {{"lanternfish", 0.9, {}}}});
+    const std::vector<Rect> whole = {{48, 81, 152, 14}, {48, 108, 88, 14}};
+    tickWith(screen(whole), 1, 0.002);
+    EXPECT_EQ(saved.size(), 2u) << "still typing";
+    userIdle.seconds = 1.3;
+    clock.advance(1.3);
+    tick();
+    ASSERT_EQ(saved.size(), 3u) << "the end of the line, once the typing stopped";
+    EXPECT_NE(textOf(2).find("lanternfish"), std::string::npos) << textOf(2);
+
+    // Nobody typed since: the next small change is a repeat again.
+    userIdle.seconds = 30;
+    tickWith(screen({whole[0], whole[1], {300, 300, 8, 14}}), 20, 0.004);
+    EXPECT_EQ(saved.size(), 3u);
 }
 
 TEST_F(RecorderCaptureTest, AfterAPrivacySkipNoPictureOlderThanTheClearTickIsKept) {
