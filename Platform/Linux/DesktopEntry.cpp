@@ -213,21 +213,33 @@ std::string execRemovingArgument(std::string_view exec, std::string_view argumen
 
 namespace {
 
+// Calls `visit` with each line of `fileText` (without its line break), where it starts and ends, and
+// the name of the group it stands in (empty before the first); stops when `visit` returns false.
+template <typename Visit> void eachLine(std::string_view fileText, Visit visit) {
+    std::string_view group;
+    std::size_t start = 0;
+    while (start < fileText.size()) {
+        const std::size_t newline = fileText.find('\n', start);
+        const std::size_t end = newline == std::string_view::npos ? fileText.size() : newline;
+        const Line parsed = parseLine(fileText.substr(start, end - start));
+        if (parsed.kind == Line::Kind::group) {
+            group = parsed.group;
+        }
+        if (!visit(parsed, start, end, group)) {
+            return;
+        }
+        start = end + 1;
+    }
+}
+
 // A desktop file's text with each Exec of its main entry and of its actions passed through `change`;
 // every other line, and what stands around each changed value, as written.
 std::string changingExecs(std::string_view fileText,
                           const std::function<std::string(const std::string&)>& change) {
     std::string result;
-    bool launchGroup = false;
-    std::size_t start = 0;
-    while (start < fileText.size()) {
-        const std::size_t newline = fileText.find('\n', start);
-        const std::size_t end = newline == std::string_view::npos ? fileText.size() : newline;
+    eachLine(fileText, [&](const Line& parsed, std::size_t start, std::size_t end, std::string_view group) {
         const std::string_view line = fileText.substr(start, end - start);
-        const Line parsed = parseLine(line);
-        if (parsed.kind == Line::Kind::group) {
-            launchGroup = parsed.group == mainGroup || parsed.group.starts_with(actionGroupPrefix);
-        }
+        const bool launchGroup = group == mainGroup || group.starts_with(actionGroupPrefix);
         if (launchGroup && parsed.kind == Line::Kind::keyValue && parsed.key == "Exec") {
             const std::string exec = unescapedValue(parsed.value);
             const std::string changed = change(exec);
@@ -242,32 +254,12 @@ std::string changingExecs(std::string_view fileText,
         } else {
             result += line;
         }
-        if (newline != std::string_view::npos) {
+        if (end < fileText.size()) {
             result += '\n';
         }
-        start = end + 1;
-    }
+        return true;
+    });
     return result;
-}
-
-// Calls `visit` with each line of `fileText` (without its line break), where it starts, and whether it
-// stands in the main group; stops when `visit` returns false.
-template <typename Visit> void eachLine(std::string_view fileText, Visit visit) {
-    bool inMainGroup = false;
-    std::size_t start = 0;
-    while (start < fileText.size()) {
-        const std::size_t newline = fileText.find('\n', start);
-        const std::size_t end = newline == std::string_view::npos ? fileText.size() : newline;
-        const std::string_view line = fileText.substr(start, end - start);
-        const Line parsed = parseLine(line);
-        if (parsed.kind == Line::Kind::group) {
-            inMainGroup = parsed.group == mainGroup;
-        }
-        if (!visit(parsed, start, end, inMainGroup)) {
-            return;
-        }
-        start = end + 1;
-    }
 }
 
 } // namespace
@@ -284,8 +276,8 @@ std::string removingExecArgument(std::string_view fileText, std::string_view arg
 
 std::optional<std::string> mainValue(std::string_view fileText, std::string_view key) {
     std::optional<std::string> value;
-    eachLine(fileText, [&](const Line& line, std::size_t, std::size_t, bool inMainGroup) {
-        if (inMainGroup && line.kind == Line::Kind::keyValue && line.key == key) {
+    eachLine(fileText, [&](const Line& line, std::size_t, std::size_t, std::string_view group) {
+        if (group == mainGroup && line.kind == Line::Kind::keyValue && line.key == key) {
             value = unescapedValue(line.value);
             return false;
         }
@@ -297,8 +289,8 @@ std::optional<std::string> mainValue(std::string_view fileText, std::string_view
 std::string removingMainKey(std::string_view fileText, std::string_view key) {
     std::string result;
     std::size_t kept = 0;
-    eachLine(fileText, [&](const Line& line, std::size_t start, std::size_t end, bool inMainGroup) {
-        if (inMainGroup && line.kind == Line::Kind::keyValue && line.key == key) {
+    eachLine(fileText, [&](const Line& line, std::size_t start, std::size_t end, std::string_view group) {
+        if (group == mainGroup && line.kind == Line::Kind::keyValue && line.key == key) {
             result += fileText.substr(kept, start - kept);
             kept = std::min(end + 1, fileText.size());
         }
@@ -309,7 +301,7 @@ std::string removingMainKey(std::string_view fileText, std::string_view key) {
 
 std::string addingMainKey(std::string_view fileText, std::string_view key, std::string_view value) {
     std::optional<std::size_t> after;
-    eachLine(fileText, [&](const Line& line, std::size_t, std::size_t end, bool) {
+    eachLine(fileText, [&](const Line& line, std::size_t, std::size_t end, std::string_view) {
         if (line.kind == Line::Kind::group && line.group == mainGroup) {
             after = end;
             return false;
