@@ -89,11 +89,26 @@ class DisplayStreamTest : public ::testing::Test {
         return std::nullopt;
     }
 
+    // The vault, an application to exclude, and an xterm shown later, so in front of it, over its
+    // middle; `front` is the xterm's frame (with decorations) once it shows.
+    void showVaultBehindAnXterm() {
+        vault.emplace(launchedAs("org.example.Vault"));
+        ASSERT_TRUE(vault->started());
+        ASSERT_TRUE(vault->canvas(200, 200, 700, 500, "SECRET", "Vault"));
+        xterm.emplace(
+            "xterm", QStringList{"-geometry", "40x12+400+300", "-title", "Front Xterm", "-e", "sleep", "60"});
+        ASSERT_TRUE(xterm->started());
+        ASSERT_TRUE(waitUntil([&] { return (front = frameOf(xterm->pid(), "Front Xterm")).has_value(); }));
+    }
+
     std::shared_ptr<X11Connection> x11;
     DesktopFileApplications noDesktopFiles{std::vector<std::filesystem::path>{}};
     std::unique_ptr<X11Workspace> workspace;
     std::unique_ptr<X11DisplayCapture> capture;
     DisplayInfo display;
+    std::optional<FixtureApp> vault;
+    std::optional<desktoptest::InstalledProgram> xterm;
+    std::optional<ostrel::Rect> front;
 };
 
 TEST_F(DisplayStreamTest, DeliversWhatAWindowPaintedAndNothingWhileTheScreenIsStill) {
@@ -222,16 +237,8 @@ TEST_F(DisplayStreamTest, AnXtermInFrontOfAnExcludedWindowStaysWhole) {
     if (!plainDesktop.ready()) {
         GTEST_SKIP() << "the session composites of its own";
     }
-    FixtureApp vault(launchedAs("org.example.Vault"));
-    ASSERT_TRUE(vault.started());
-    ASSERT_TRUE(vault.canvas(200, 200, 700, 500, "SECRET", "Vault"));
-    // Shown later, so in front of the vault, over its middle; its own border and title bar lie
-    // over the vault too.
-    desktoptest::InstalledProgram xterm(
-        "xterm", {"-geometry", "40x12+400+300", "-title", "Front Xterm", "-e", "sleep", "60"});
-    ASSERT_TRUE(xterm.started());
-    std::optional<ostrel::Rect> front;
-    ASSERT_TRUE(waitUntil([&] { return (front = frameOf(xterm.pid(), "Front Xterm")).has_value(); }));
+    // The xterm's own border and title bar lie over the vault too.
+    ASSERT_NO_FATAL_FAILURE(showVaultBehindAnXterm());
     ASSERT_TRUE(ostrel::Rect({200, 200, 700, 500}).contains(*front)) << "the xterm lies inside the vault";
 
     Samples samples;
@@ -294,14 +301,7 @@ TEST_F(DisplayStreamTest, OfTwoApplicationsOfOneProcessOnlyTheExcludedOneIsBlank
 TEST_F(DisplayStreamTest, UnderACompositorAnExcludedWindowIsBlankedWholeWhateverLiesOverIt) {
     desktoptest::Compositor composited(true);
     ASSERT_TRUE(composited.ready());
-    FixtureApp vault(launchedAs("org.example.Vault"));
-    ASSERT_TRUE(vault.started());
-    ASSERT_TRUE(vault.canvas(200, 200, 700, 500, "SECRET", "Vault"));
-    desktoptest::InstalledProgram xterm(
-        "xterm", {"-geometry", "40x12+400+300", "-title", "Front Xterm", "-e", "sleep", "60"});
-    ASSERT_TRUE(xterm.started());
-    std::optional<ostrel::Rect> front;
-    ASSERT_TRUE(waitUntil([&] { return (front = frameOf(xterm.pid(), "Front Xterm")).has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(showVaultBehindAnXterm());
 
     Samples samples;
     std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
