@@ -109,6 +109,14 @@ class RecorderCaptureTest : public RecorderFixture {
             {DisplaySample::Status::complete, std::make_shared<ostrel::BGRAImage>(image),
              std::vector<Rect>{{0, 0, image.width * dirt, double(image.height)}}, std::move(regions)});
     }
+    // Hands over a picture, then ticks `ticks` times a second apart.
+    void deliverAndTick(int ticks) {
+        deliver(picture());
+        for (int i = 0; i < ticks; ++i) {
+            clock.advance(1);
+            tick();
+        }
+    }
     // Ticks a second apart until `count` moments were saved (at most ten ticks).
     bool tickUntilSaved(std::size_t count) {
         for (int i = 0; i < 10 && saved.size() < count; ++i) {
@@ -829,11 +837,7 @@ TEST_F(RecorderCaptureTest, ABrowserPageWaitsAWhileForItsTextInTheTree) {
         return window;
     };
     AccessibleElement window = showNamedPage();
-    deliver(picture());
-    for (int i = 0; i < 3; ++i) {
-        clock.advance(1);
-        tick();
-    }
+    deliverAndTick(3);
     EXPECT_TRUE(saved.empty()) << "kept before the page was in the tree";
     FakeAccessibleNode page{AccessibleRole::webArea};
     page.document = "https://harbour.example/news";
@@ -857,11 +861,7 @@ TEST_F(RecorderCaptureTest, ABrowserPageWaitsAWhileForItsTextInTheTree) {
 TEST_F(RecorderCaptureTest, ABrowserThatIsNotOnTheAccessibilityBusAtAllIsNamedSoTheUserCanStartItAnew) {
     // As Chromium started before the desktop's accessibility was on: a window, and no tree at all.
     frontmost.update(platform::RunningApplication{editorPID, "chromium", "Chromium"});
-    deliver(picture());
-    for (int i = 0; i < 3; ++i) {
-        clock.advance(1);
-        tick();
-    }
+    deliverAndTick(3);
     EXPECT_TRUE(saved.empty());
     ASSERT_FALSE(skips.empty());
     EXPECT_EQ(skips.front(), SkipReason::unverifiedBrowser("Chromium", "chromium"));
@@ -1300,11 +1300,7 @@ TEST_F(RecorderCaptureTest, ABrowserWhosePrivateWindowsCannotBeToldApartIsRecord
     accessibility.at(window).document = "https://news.example/harbour";
     frontmost.update(application);
     workspace.applications[browserPID] = application;
-    deliver(picture());
-    for (int i = 0; i < 3; ++i) {
-        clock.advance(1);
-        tick();
-    }
+    deliverAndTick(3);
     EXPECT_TRUE(saved.empty());
     ASSERT_FALSE(skips.empty());
     EXPECT_EQ(skips.front(), SkipReason::unknownBrowser("qutebrowser", qutebrowser));
