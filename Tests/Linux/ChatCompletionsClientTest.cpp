@@ -52,6 +52,19 @@ std::string insideString(const std::string& text) {
     return quoted.substr(1, quoted.size() - 2);
 }
 
+// What a client of `server` throws as `Error` for a plain request; nothing, and a failure named `name`,
+// when it answers.
+template <typename Error> std::optional<Error> thrownFor(const FakeModelServer& server, const char* name) {
+    ChatCompletionsClient client(settings(server.url(), "m"));
+    try {
+        client.respond(plainRequest(), {});
+        ADD_FAILURE() << name << ": no failure";
+    } catch (const Error& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
 // A port on which nothing listens: one that a server just gave up.
 quint16 closedPort() {
     return FakeModelServer([](const FakeModelServer::Request&) { return FakeModelServer::Response{}; })
@@ -229,13 +242,9 @@ TEST(ChatCompletionsClient, AFailedRequestThrowsAndIsNotRepeated) {
     };
     for (const auto& c : cases) {
         FakeModelServer server([&](const FakeModelServer::Request&) { return c.response; });
-        ChatCompletionsClient client(settings(server.url(), "m"));
-        try {
-            client.respond(plainRequest(), {});
-            ADD_FAILURE() << c.name << ": no failure";
-        } catch (const LanguageModelError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
-                << c.name << ": " << error.what();
+        if (const auto error = thrownFor<LanguageModelError>(server, c.name)) {
+            EXPECT_NE(std::string(error->what()).find(c.reason), std::string::npos)
+                << c.name << ": " << error->what();
         }
         EXPECT_EQ(server.requests().size(), 1u) << c.name;
     }
@@ -263,15 +272,11 @@ TEST(ChatCompletionsClient, ABusyServerIsToldApartWithHowLongToWait) {
     };
     for (const auto& c : cases) {
         FakeModelServer server([&](const FakeModelServer::Request&) { return c.response; });
-        ChatCompletionsClient client(settings(server.url(), "m"));
-        try {
-            client.respond(plainRequest(), {});
-            ADD_FAILURE() << c.name << ": no failure";
-        } catch (const LanguageModelBusy& busy) {
-            ASSERT_EQ(busy.retryAfter.has_value(), c.atLeast.has_value()) << c.name;
+        if (const auto busy = thrownFor<LanguageModelBusy>(server, c.name)) {
+            ASSERT_EQ(busy->retryAfter.has_value(), c.atLeast.has_value()) << c.name;
             if (c.atLeast) {
-                EXPECT_GE(busy.retryAfter->count(), *c.atLeast) << c.name;
-                EXPECT_LE(busy.retryAfter->count(), *c.atMost) << c.name;
+                EXPECT_GE(busy->retryAfter->count(), *c.atLeast) << c.name;
+                EXPECT_LE(busy->retryAfter->count(), *c.atMost) << c.name;
             }
         }
     }
