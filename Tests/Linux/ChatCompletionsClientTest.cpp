@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace vesperline::platform;
@@ -306,10 +305,10 @@ TEST(ChatCompletionsClient, AStopEndsARequestThatIsStillWaiting) {
     std::stop_source stop;
     auto request =
         std::async(std::launch::async, [&] { return client.respond(plainRequest(), stop.get_token()); });
-    while (server.requests().empty()) {
-        std::this_thread::sleep_for(5ms);
-    }
+    const bool waiting = server.waitForRequests(1, 30s);
+    // Stopped either way, so that the request ends and the test with it.
     stop.request_stop();
+    ASSERT_TRUE(waiting) << "the request never reached the server";
     EXPECT_THROW(request.get(), LanguageModelError);
 }
 

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -77,6 +79,11 @@ class FakeModelServer {
         std::lock_guard lock(mutex_);
         return connections_;
     }
+    // Waits until `count` requests came in; false when they did not within `within`.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds within) const {
+        std::unique_lock lock(mutex_);
+        return requestCame_.wait_for(lock, within, [&] { return requests_.size() >= count; });
+    }
 
     // A chat-completions reply whose message holds `content`.
     static QByteArray completion(const std::string& content) {
@@ -124,6 +131,7 @@ class FakeModelServer {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);
         }
+        requestCame_.notify_all();
         const Response response = handler_(request);
         if (response.hang) {
             return;
@@ -151,6 +159,7 @@ class FakeModelServer {
     QTcpServer* server_ = nullptr; // lives on `thread_`; the connections are its children
     quint16 port_ = 0;
     mutable std::mutex mutex_;
+    mutable std::condition_variable requestCame_;
     std::vector<Request> requests_;
     int connections_ = 0;
 };
