@@ -1,16 +1,10 @@
 // The built application while LibreOffice Calc is in front and the user types into a cell. Calc's
 // sheet is a table of some 17 billion cells that it makes only when they are asked for: reading it
 // must cost Calc next to nothing, and the word typed is still kept, from the picture.
-#include "DesktopSession.h"
-#include "ReadMemory.h"
-#include "RealPrograms.h"
-
-#include "Support/TemporaryDirectory.h"
+#include "RealAppsFixture.h"
 
 #include <QFile>
 #include <QStandardPaths>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <csignal>
@@ -36,35 +30,15 @@ long residentMiB(std::int32_t pid) {
     return 0;
 }
 
-class SpreadsheetReadingTest : public ::testing::Test {
-  protected:
-    std::filesystem::path data() const { return folder.path() / "data"; }
-
-    void startApplication() {
-        const std::filesystem::path config = folder.path() / "config";
-        std::filesystem::create_directories(config / "Vesperline");
-        std::ofstream(config / "Vesperline" / "settings.json")
-            << nlohmann::json{{"onboardingCompleted", true}}.dump();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("OSTREL_DATA_DIR", QString::fromStdString(data().string()));
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
-        environment.remove("QT_QPA_PLATFORM");
-        app.setProcessEnvironment(environment);
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
-        app.start(QStringLiteral(VESPERLINE_APPLICATION), {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-    }
-
-    testsupport::TemporaryDirectory folder;
-    QProcess app;
-};
+// Started as the real-program tests start the app, with nothing excluded.
+class SpreadsheetReadingTest : public RealAppsFixture {};
 
 TEST_F(SpreadsheetReadingTest, CalcInFrontCostsItNextToNothingAndItsTypedWordIsKept) {
     GTEST_SKIP()
         << "fails on main once the window judge and the compositor changes are in; to be looked into";
     REQUIRE_DESKTOP_SESSION();
     ASSERT_FALSE(QStandardPaths::findExecutable("localc").isEmpty()) << "run scripts/install-deps";
-    startApplication();
+    startApplication({});
     // Calc offers its tree only when the desktop's accessibility is on as it starts: the app turns it on.
     ASSERT_TRUE(waitUntil([] { return accessibilitySwitch(); }, 30));
     RealPrograms programs(folder.path() / "home");
