@@ -66,8 +66,15 @@ class BrowserPrivacy final {
     void record(const std::optional<std::string>& url, std::optional<bool> privateMarker,
                 std::uint32_t window, const std::optional<std::string>& titleKey, double now);
 
-    // The frame pipeline reuses a fresh entry directly.
-    std::map<std::uint32_t, Facts>& facts() { return facts_; }
+    // What was read of `window` while it showed the title `titleKey`, while that is fresh and told
+    // whether the window is private: its address and its private marker. Finding it keeps the
+    // window's facts alive.
+    struct Known {
+        std::optional<std::string> url;
+        bool privateMarker = false;
+    };
+    std::optional<Known> fresh(std::uint32_t window, const std::string& titleKey, double now);
+    const std::map<std::uint32_t, Facts>& facts() const { return facts_; }
 
   private:
     // A process's accessible windows, read once per evaluation, and which listed window each is.

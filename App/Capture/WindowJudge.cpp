@@ -146,20 +146,11 @@ WindowJudge::Front WindowJudge::front(const FrontmostApp& app, const WindowSnaps
     }
     bool showsNoTree = false;
     BrowserPrivacy& privacy = browserPrivacy();
-    BrowserPrivacy::Facts* cached = nullptr;
-    if (windowID) {
-        if (const auto found = privacy.facts().find(*windowID); found != privacy.facts().end()) {
-            const auto entry = found->second.urls.find(title.value_or(""));
-            if (found->second.privateMarker && entry != found->second.urls.end() &&
-                now - entry->second.at < BrowserPrivacy::urlFreshness) {
-                cached = &found->second;
-                facts.url = entry->second.url;
-                facts.privateMarker = found->second.privateMarker;
-            }
-        }
-    }
-    if (cached) {
-        cached->lastSeen = now;
+    const std::optional<BrowserPrivacy::Known> known =
+        windowID ? privacy.fresh(*windowID, title.value_or(""), now) : std::nullopt;
+    if (known) {
+        facts.url = known->url;
+        facts.privateMarker = known->privateMarker;
     } else if (window.element) {
         const WindowInspector::Page page = inspector_.browserPage(*window.element, true);
         facts.url = page.url;
