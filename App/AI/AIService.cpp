@@ -6,6 +6,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <limits>
 #include <sstream>
 
@@ -43,27 +44,35 @@ std::optional<AIService::Unavailability> AIService::lastUnavailability() const {
     return unavailability_;
 }
 
-void AIService::refreshAvailability() {
+bool AIService::refreshAvailability() {
+    std::lock_guard lock(availabilityLock_);
+    const bool due = !checksStarted_ || (failing_ && clock_.uptime() >= quietUntil_);
     checksStarted_ = true;
-    if (checking_.exchange(true)) {
-        return;
+    return due && startCheck();
+}
+
+bool AIService::startCheck() {
+    if (checking_) {
+        return false;
     }
-    availabilityQueue_.async([this] {
-        check();
-        checking_ = false;
-    });
+    checking_ = true;
+    availabilityQueue_.async([this] { check(true); });
+    return true;
 }
 
 void AIService::setNamedLocation(const QString& address, const QString& modelName) {
     model_.setNamedLocation(address.toStdString(), modelName.toStdString());
+    std::lock_guard lock(availabilityLock_);
+    // The failures so far were of the old location.
+    recheckWait_ = firstRecheckWait;
     // Before the first check the first check uses it. After, it is checked even while another check
     // runs: that one may have begun with the old location.
     if (checksStarted_) {
-        availabilityQueue_.async([this] { check(); });
+        availabilityQueue_.async([this] { check(false); });
     }
 }
 
-void AIService::check() {
+void AIService::check(bool refresh) {
     const std::optional<Unavailability> checked = model_.checkAvailability(stop_.get_token());
     const std::optional<Location> location = model_.location();
     bool changed = false;
@@ -72,6 +81,16 @@ void AIService::check() {
         changed = checked != unavailability_ || location != location_;
         unavailability_ = checked;
         location_ = location;
+        failing_ = checked.has_value();
+        if (failing_) {
+            quietUntil_ = clock_.uptime() + recheckWait_;
+            recheckWait_ = std::min(recheckWait_ * 2, longestRecheckWait);
+        } else {
+            recheckWait_ = firstRecheckWait;
+        }
+        if (refresh) {
+            checking_ = false;
+        }
     }
     if (changed) {
         MainThread::post(this, [this] { emit availabilityChanged(); });
@@ -183,7 +202,14 @@ platform::LanguageModel::Reply AIService::respond(const platform::LanguageModel:
         return model_.respond(request, stop_.get_token());
     } catch (const platform::LanguageModelError&) {
         if (!stop_.stop_requested()) {
-            refreshAvailability();
+            std::lock_guard lock(availabilityLock_);
+            failing_ = true;
+            const double now = clock_.uptime();
+            // The model may have gone away: checked at once, and failures that follow within the wait
+            // are not checked again.
+            if (now >= quietUntil_ && startCheck()) {
+                quietUntil_ = now + recheckWait_;
+            }
         }
         throw;
     }

@@ -14,7 +14,6 @@
 #include <QString>
 #include <QThreadPool>
 
-#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -38,6 +37,13 @@ class StoreHub;
 // the model can be used is checked on a queue of its own and kept, so reading it never waits for the
 // model. Destroying the service ends the requests in flight (with their failure or fallback) and
 // waits for them.
+//
+// The model's server is asked whether it can be used at the first check, when the user names where
+// the model is, and after a failure: a check that found it unusable, or a request that failed. While
+// the last check found it usable, asking to refresh asks the server nothing (a request that fails is
+// what tells that it went away). After a failure a refresh checks again only once a wait has passed
+// since that failure, which doubles with each failed check in a row up to a minute, and starts again
+// from a few seconds when a check finds the model usable. The waits run on the clock's uptime.
 class AIService final : public QObject {
     Q_OBJECT
 
@@ -85,10 +91,14 @@ class AIService final : public QObject {
     // Why the model cannot be used, as last checked; absent when it can. Until the first check has
     // ended, it cannot. Never waits.
     std::optional<QString> availabilityMessage() const;
-    // Starts a new check in the background, unless one is running; availabilityChanged() follows
-    // when its outcome (or where the model is) differs from the last one. A model request that fails
-    // starts one too.
-    void refreshAvailability();
+    // Starts a new check in the background when checks have not begun yet, or when the last outcome
+    // was a failure and the wait since it has passed; never while one is running. Returns whether it
+    // started one. availabilityChanged() follows when its outcome (or where the model is) differs
+    // from the last one.
+    bool refreshAvailability();
+    // The wait after a first failure, and the longest wait; seconds.
+    static constexpr double firstRecheckWait = 5;
+    static constexpr double longestRecheckWait = 60;
 
     using Location = platform::LanguageModel::Location;
     // Where the model is, as last checked; with nothing named, the server found to propose, or none.
@@ -127,11 +137,14 @@ class AIService final : public QObject {
     using Unavailability = platform::LanguageModel::Unavailability;
 
     std::optional<Unavailability> lastUnavailability() const;
-    // On the availability queue.
-    void check();
+    // Posts a check, unless one a refresh posted is still to end. Called with `availabilityLock_` held.
+    bool startCheck();
+    // On the availability queue. `refresh`: the check was posted by `startCheck`.
+    void check(bool refresh);
     static QString message(Unavailability reason);
 
-    // One request to the model; a failure also starts an availability check.
+    // One request to the model; a failure counts as one of the model's, checked again unless the
+    // wait since the last failure still runs.
     platform::LanguageModel::Reply respond(const platform::LanguageModel::Request& request);
     SearchPlan makeSearchPlan(const QString& question);
     Answer answerNow(const QString& question, StoreHub& hub);
@@ -169,8 +182,13 @@ class AIService final : public QObject {
     mutable std::mutex availabilityLock_;
     std::optional<Unavailability> unavailability_ = Unavailability::other;
     std::optional<Location> location_;
-    std::atomic<bool> checking_ = false;
-    std::atomic<bool> checksStarted_ = false;
+    bool checksStarted_ = false;
+    bool checking_ = false; // a check posted by `startCheck` has not ended
+    // Whether the last outcome was a failure: the last check found the model unusable, or a request
+    // failed since.
+    bool failing_ = false;
+    double quietUntil_ = 0;                 // the uptime before which no failure is checked again
+    double recheckWait_ = firstRecheckWait; // how long the next failed check keeps checks quiet
     // Declared last: destroyed first, they finish their work while the rest still stands.
     SerialQueue availabilityQueue_;
     QThreadPool requests_;

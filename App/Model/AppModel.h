@@ -399,7 +399,8 @@ class AppModel final : public QObject {
     // Counts one find (the user opened a result); a counted one is written to the store.
     void recordFind();
     // Reads again whether the screen can be read (an X display we can read) and accessibility is on
-    // (the accessibility bus answers), and whether the language model can be used.
+    // (the accessibility bus answers), and whether the language model can be used (its server is
+    // asked again only after a failure, once the wait since it has passed: see AIService).
     void refreshPermissions();
     // Asks the desktop to let Vesperline read other applications' text (the session's accessibility
     // switched on); a grant shows at the next `refreshPermissions`.

@@ -85,7 +85,8 @@ void AppModel::refreshPermissions() {
     assign(accessibilityPermission_, services_.accessibility.isTrusted(),
            &AppModel::accessibilityPermissionChanged);
     assign(aiAvailability_, currentAIAvailability(), &AppModel::aiAvailabilityChanged);
-    // A check that finds something new reports it later.
+    // Asks the model's server again only after a failure whose wait has passed; a check that finds
+    // something new reports it later.
     ai_->refreshAvailability();
 }
 

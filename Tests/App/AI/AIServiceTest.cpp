@@ -85,6 +85,39 @@ class AIServiceTest : public testing::Test {
 
     AIService::Answer ask(const QString& question) { return waitFor(service_->answer(question, hub_)); }
 
+    // Has every check find the model unusable, each time for another reason than the time before, so
+    // that every check ends with availabilityChanged.
+    void failEveryCheck() {
+        auto turn = std::make_shared<int>(0); // the checks run one at a time, on the service's queue
+        model_.setCheck(
+            [turn] { return ++*turn % 2 == 1 ? Unavailability::loading : Unavailability::notRunning; });
+    }
+
+    // Whether `wait` seconds after the last check a refresh checks again, and not half a second
+    // before however often asked; the clock is moved to the end of the wait and the check waited for.
+    bool checkedAfter(double wait) {
+        clock_.advance(wait - 0.5);
+        for (int i = 0; i < 3; ++i) {
+            if (service_->refreshAvailability()) {
+                return false;
+            }
+        }
+        clock_.advance(0.5);
+        return refreshedAndChecked();
+    }
+    // Whether a refresh now starts a check; the check is waited for. The check must change the
+    // outcome, or where the model is.
+    bool refreshedAndChecked() {
+        QSignalSpy checked(service_.get(), &AIService::availabilityChanged);
+        return service_->refreshAvailability() &&
+               QTest::qWaitFor([&] { return checked.count() == 1; }, patience);
+    }
+    // The checks of the model so far, with every one posted run: the service is closed.
+    int checksOnceClosed() {
+        service_.reset();
+        return model_.checks();
+    }
+
     static std::vector<std::int64_t> ids(const std::vector<ostrel::SearchHit>& hits) {
         std::vector<std::int64_t> result;
         for (const ostrel::SearchHit& hit : hits) {
@@ -126,11 +159,12 @@ TEST_F(AIServiceTest, ANamedLocationReachesTheModelAndIsCheckedOnceChecksHaveBeg
     EXPECT_EQ(ai.location(), named);
     EXPECT_EQ(ai.availabilityMessage(), std::nullopt);
 
-    // Where it is counts as a change of its own.
+    // Where it is counts as a change of its own: naming none leaves the server found.
     model_.setLocation(Location{"http://127.0.0.1:1234", "llama", Location::Source::found});
-    ai.refreshAvailability();
+    ai.setNamedLocation("", "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() == 2; }, patience));
     EXPECT_EQ(ai.location()->source, Location::Source::found);
+    EXPECT_EQ(model_.checks(), checksBefore + 2);
 }
 
 TEST_F(AIServiceTest, AvailabilityFollowsTheChecksWithoutWaitingForThem) {
@@ -143,12 +177,13 @@ TEST_F(AIServiceTest, AvailabilityFollowsTheChecksWithoutWaitingForThem) {
         {Unavailability::notLocal, "The language model must run on this computer."},
         {Unavailability::notRunning, "The local language model is not running."},
         {Unavailability::loading, "The local language model is still loading. Try again later."},
-        {std::nullopt, std::nullopt},
         {Unavailability::noModel, "The local language model server has no model loaded."},
         {Unavailability::other, "The local language model is not available right now."},
         {Unavailability::notConfigured,
          "Set up a local language model to use this. None was found on this computer: start a local model "
          "server (llama.cpp's llama-server, Ollama or LM Studio), or enter its address in Settings → AI."},
+        // Last: once the model is usable, a refresh checks nothing.
+        {std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         // The check is held until the test lets it end: meanwhile the last outcome still reads at once,
@@ -160,8 +195,9 @@ TEST_F(AIServiceTest, AvailabilityFollowsTheChecksWithoutWaitingForThem) {
             return c.reason;
         });
         const std::optional<QString> before = ai.availabilityMessage();
-        ai.refreshAvailability();
-        ai.refreshAvailability();
+        clock_.advance(AIService::longestRecheckWait);
+        EXPECT_TRUE(ai.refreshAvailability());
+        EXPECT_FALSE(ai.refreshAvailability());
         EXPECT_EQ(ai.availabilityMessage(), before);
         release.count_down();
         ASSERT_TRUE(QTest::qWaitFor([&] { return ai.availabilityMessage() == c.message; }, patience));
@@ -376,6 +412,7 @@ TEST_F(AIServiceTest, FailuresReachTheCaller) {
         {"answer request fails", {plan({"invoice"})}, true},
     };
     for (const auto& c : cases) {
+        clock_.advance(AIService::longestRecheckWait); // past any wait a failure before began
         const int checks = model_.checks();
         model_.setReplies(c.replies);
         EXPECT_THROW(ask(QStringLiteral("Invoice?")), platform::LanguageModelError) << c.name;
@@ -384,6 +421,63 @@ TEST_F(AIServiceTest, FailuresReachTheCaller) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return model_.checks() > checks; }, patience)) << c.name;
         }
     }
+}
+
+TEST_F(AIServiceTest, WhileTheModelIsUsableARefreshAsksItsServerNothing) {
+    AIService& ai = service();
+    ASSERT_EQ(model_.checks(), 1);
+    for (int i = 0; i < 30; ++i) {
+        clock_.advance(10); // as the tray's popover and the Ask screen ask, for five minutes
+        EXPECT_FALSE(ai.refreshAvailability());
+    }
+    EXPECT_EQ(checksOnceClosed(), 1);
+}
+
+TEST_F(AIServiceTest, AfterAFailedCheckARefreshChecksOnceTheWaitHasPassedAndTheWaitDoubles) {
+    service(Unavailability::notRunning);
+    failEveryCheck();
+    // A few seconds, doubling, at most a minute.
+    for (const double wait : {5, 10, 20, 40, 60, 60}) {
+        ASSERT_TRUE(checkedAfter(wait)) << wait;
+    }
+
+    // Naming where the model is checks at once, within the wait, and the waits start again.
+    QSignalSpy changes(service_.get(), &AIService::availabilityChanged);
+    service_->setNamedLocation("http://127.0.0.1:8080", "llama");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() == 1; }, patience));
+    ASSERT_TRUE(checkedAfter(5));
+    ASSERT_TRUE(checkedAfter(10));
+
+    // So does a check that finds the model usable: the request that fails next is checked at once,
+    // and its failure is checked again after the first wait.
+    model_.setUnavailability(std::nullopt);
+    ASSERT_TRUE(checkedAfter(20));
+    clock_.advance(3600);
+    EXPECT_FALSE(service_->refreshAvailability()) << "usable: nothing to check";
+    failEveryCheck();
+    model_.setReplies({});
+    QSignalSpy failed(service_.get(), &AIService::availabilityChanged);
+    EXPECT_THROW(ask(QStringLiteral("Anything?")), platform::LanguageModelError);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, patience));
+    EXPECT_TRUE(checkedAfter(5));
+    EXPECT_EQ(checksOnceClosed(), 13) << "the first, 6 after waits, the naming, 2 after waits, the one "
+                                         "finding it usable, the failed request's, 1 after the wait";
+}
+
+TEST_F(AIServiceTest, AFailedRequestIsCheckedAgainAtMostOnceWithinTheWait) {
+    // The server answers its checks, but every request fails.
+    service();
+    model_.setReplies({});
+    EXPECT_THROW(ask(QStringLiteral("Anything?")), platform::LanguageModelError);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model_.checks() == 2; }, patience)) << "checked at once";
+    for (int i = 0; i < 3; ++i) {
+        clock_.advance(1);
+        EXPECT_THROW(ask(QStringLiteral("Anything?")), platform::LanguageModelError);
+    }
+    clock_.advance(AIService::firstRecheckWait - 3);
+    EXPECT_THROW(ask(QStringLiteral("Anything?")), platform::LanguageModelError);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model_.checks() == 3; }, patience)) << "after the wait";
+    EXPECT_EQ(checksOnceClosed(), 3);
 }
 
 class AIServiceSummaryTest : public AIServiceTest {

@@ -111,9 +111,14 @@ TEST_F(AppModelStatisticsTest, PermissionsAndTheModelsAvailabilityAreReadAgainOn
         return model->aiAvailability() == AIAvailability::unavailable(*model->ai().availabilityMessage());
     }));
     EXPECT_FALSE(model->aiAvailability().isAvailable());
+    // The model's server is asked again once the wait after its failure has passed, not before.
+    const int checks = languageModel.checks();
+    model->refreshPermissions();
     languageModel.setUnavailability(std::nullopt);
+    clock.advance(AIService::firstRecheckWait);
     model->refreshPermissions();
     EXPECT_TRUE(eventually([&] { return model->aiAvailability().isAvailable(); }));
+    EXPECT_EQ(languageModel.checks(), checks + 1);
 }
 
 TEST_F(AppModelStatisticsTest, NavigationSetsWhatTheMainWindowShowsAndOpensIt) {

@@ -177,9 +177,16 @@ TEST_F(AskControllerTest, WhatCameBackIsShownAsTheAnswerOrTheOneFailureText) {
         EXPECT_EQ(exchange.sources.size(), c.sources) << c.name;
     }
 
-    // A model that went away since the screen last heard fails the same way, before any search.
+    // A model that went away is found out by the request that fails; from then on a question fails
+    // the same way, before any search.
     model.setUnavailability(platform::LanguageModel::Unavailability::notRunning);
-    ai->refreshAvailability();
+    model.setReply([](const platform::LanguageModel::Request&) -> platform::LanguageModel::Reply {
+        throw platform::LanguageModelError("connection refused");
+    });
+    controller->setQuestion(QStringLiteral("Are you there?"));
+    controller->ask();
+    waitForAnswer();
+    EXPECT_EQ(controller->exchanges().back().answer, failure);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ai->availabilityMessage().has_value(); }, patience));
     const std::size_t requests = model.requests().size();
     controller->setQuestion(QStringLiteral("Still there?"));
