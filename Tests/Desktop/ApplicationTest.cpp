@@ -3,17 +3,15 @@
 // drain as a quit (the segment finished, the moments stored), keeps to one instance per data folder,
 // survives being started again while it quits, opens its memory behind the app lock on an account
 // that has no password to type, and follows an XEmbed tray (trayer) that comes after it and goes.
-#include "DesktopSession.h"
+#include "ApplicationFixture.h"
 
 #include "Platform/Linux/AccountPassword.h"
 #include "Platform/Linux/DesktopEntry.h"
-#include "Platform/Linux/FFmpegVideoFiles.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Linux/X11WindowProcess.h"
 #include "Storage/MemoryStore.h"
 #include "Storage/OstrelPaths.h"
 #include "Support/FileMode.h"
-#include "Support/TemporaryDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,93 +33,8 @@ namespace {
 
 using ostrel::MemoryStore;
 
-// The application over a data folder and settings of its own, the tour completed beforehand.
-class ApplicationTest : public ::testing::Test {
-  protected:
-    ApplicationTest() {
-        const QString config = QString::fromStdString((folder.path() / "config").string());
-        QDir().mkpath(config + "/Vesperline");
-        writeSettings(R"({"onboardingCompleted": true})");
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("OSTREL_DATA_DIR", QString::fromStdString(data().string()));
-        environment.insert("XDG_CONFIG_HOME", config);
-        // The test program itself may run offscreen; the application runs on the session's display.
-        environment.remove("QT_QPA_PLATFORM");
-    }
-
-    std::filesystem::path data() const { return folder.path() / "data"; }
-    void writeSettings(const QByteArray& json) {
-        QFile settings(QString::fromStdString((folder.path() / "config/Vesperline/settings.json").string()));
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(json);
-    }
-
-    // Started as the login autostart entry starts it, or as a user starts it from the applications.
-    void start(QProcess& process, bool loginItem = true,
-               const QString& program = QStringLiteral(VESPERLINE_APPLICATION)) {
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(program, loginItem ? QStringList{"--login-item"} : QStringList{});
-        ASSERT_TRUE(process.waitForStarted(10000));
-    }
-    // The id of the visible window of `process` whose title matches `pattern`, once there is one.
-    static QString windowOf(const QProcess& process, const QString& pattern, double seconds = 20) {
-        QString found;
-        waitUntil(
-            [&] {
-                found = runTool("xdotool", {"search", "--all", "--onlyvisible", "--pid",
-                                            QString::number(process.processId()), "--name", pattern})
-                            .section('\n', 0, 0)
-                            .trimmed();
-                return !found.isEmpty();
-            },
-            seconds);
-        return found;
-    }
-    static QString mainWindowOf(const QProcess& process) { return windowOf(process, " — Vesperline$"); }
-    // Keeps moments of the fixture's window until one of them waits in an open segment.
-    void recordUntilASegmentIsOpen() {
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                runTool("xdotool", {"search", "--name", "^Fixture Notes$", "windowactivate", "--sync"});
-                return count("SELECT COUNT(*) FROM segments WHERE closed = 0") >= 1 &&
-                       count("SELECT COUNT(*) FROM frames WHERE segment_id IS NOT NULL") >= 1;
-            },
-            40))
-            << "a moment of the fixture is kept in an open segment";
-    }
-    // The process ended by itself, through its quit, with every segment finished and readable.
-    void expectEndedWithEverySegmentFinished(QProcess& app) {
-        ASSERT_TRUE(app.waitForFinished(30000)) << "the application goes on running";
-        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(app.exitCode(), 0);
-        MemoryStore store(ostrel::OstrelPaths::databaseURL(data()), true);
-        EXPECT_TRUE(store.openSegments().empty()) << "the open segment was finished before the end";
-        const auto pictures = store.db().query(
-            "SELECT s.path, f.segment_index FROM frames f JOIN segments s ON s.id = f.segment_id", {}, false,
-            [](const ostrel::SQLRow& row) { return std::pair(row.text(0).value_or(""), row.int64(1)); });
-        ASSERT_FALSE(pictures.empty());
-        platform::FFmpegVideoFiles files;
-        for (const auto& [path, index] : pictures) {
-            auto reader = files.openReader(ostrel::OstrelPaths::frameFileURL(data(), path));
-            ASSERT_TRUE(reader) << path;
-            EXPECT_TRUE(reader->decodeFrame(index)) << path << " " << index;
-        }
-    }
-    static void terminate(QProcess& process) { ::kill(static_cast<pid_t>(process.processId()), SIGTERM); }
-
-    std::int64_t count(const std::string& sql) {
-        try {
-            MemoryStore store(ostrel::OstrelPaths::databaseURL(data()), true);
-            return store.db().scalarInt(sql).value_or(0);
-        } catch (const std::exception&) {
-            return 0; // not there yet
-        }
-    }
-
-    testsupport::TemporaryDirectory folder;
-    QProcessEnvironment environment;
-};
+// Each test starts the application as a user or the login autostart entry does.
+class ApplicationTest : public ApplicationFixture {};
 
 TEST_F(ApplicationTest, RecordsTheFixtureAndEndsOnSigtermWithEverySegmentFinished) {
     REQUIRE_DESKTOP_SESSION();
