@@ -232,12 +232,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     TerminationSignals terminationSignals;
-    // A signal that comes while no event loop runs yet, or only a dialog's, is kept: quitting would
-    // then end only that dialog, and the start would go on into the main loop.
+    // A signal that comes while no event loop runs yet, or only a dialog's, is kept, so the start does
+    // not go on into the main loop afterwards.
     bool terminating = false;
     QObject::connect(&terminationSignals, &TerminationSignals::received, &app, [&terminating] {
         terminating = true;
+        // The quit closes the windows as a quit from the app does. It does nothing while only a
+        // dialog's loop runs (the start's question about a damaged memory), and a window may refuse to
+        // close: every loop that runs is left as well, a dialog then ending unanswered, and a loop
+        // entered afterwards returns at once.
         QApplication::quit();
+        QCoreApplication::exit(0);
     });
 
     int status = 0;

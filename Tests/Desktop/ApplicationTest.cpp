@@ -307,6 +307,31 @@ TEST_F(ApplicationTest, ALaunchAfterACrashTakesOverTheLeftLockAndSocket) {
     EXPECT_EQ(next.exitCode(), 0);
 }
 
+TEST_F(ApplicationTest, SigtermWhileTheStartAsksAboutADamagedMemoryEndsItAndLeavesTheMemoryAsItWas) {
+    REQUIRE_DESKTOP_SESSION();
+    // A file that is no database where the memory should be: the start waits in the alert that asks whether
+    // to set it aside, a dialog with a loop of its own, before the application's loop runs.
+    const std::filesystem::path database = ostrel::OstrelPaths::databaseURL(data());
+    std::filesystem::create_directories(database.parent_path());
+    const QByteArray damaged(8192, 'x');
+    {
+        QFile file(QString::fromStdString(database.string()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    QProcess app;
+    start(app, false);
+    ASSERT_FALSE(windowOf(app, "^Vesperline could not open its database$").isEmpty()) << "the alert asks";
+    terminate(app);
+    ASSERT_TRUE(app.waitForFinished(30000)) << "SIGTERM ends it while the alert is open";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    // Nobody chose: nothing was set aside or started anew.
+    QFile file(QString::fromStdString(database.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+}
+
 TEST_F(ApplicationTest, TheDesktopsAccessibilitySwitchLeftOnByAKilledRunIsTurnedBackOffAtTheNextStart) {
     REQUIRE_DESKTOP_SESSION();
     // The other desktop tests expect the session's accessibility on, whatever happens here.
