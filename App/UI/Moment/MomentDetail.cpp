@@ -79,6 +79,7 @@ MomentDetail::MomentDetail(MomentDetailController::Services services, MomentCanv
     stack->addWidget(textPanel_);
 
     connect(&controller_, &MomentDetailController::changed, this, &MomentDetail::render);
+    connect(&sight_, &WidgetSight::seenChanged, &controller_, &MomentDetailController::setShown);
     applyStyle();
     render();
 }
@@ -280,16 +281,6 @@ void MomentDetail::drawNoticeSymbol() {
 
 void MomentDetail::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(pictureArea_->geometry(), Theme::pictureBackdrop);
-}
-
-void MomentDetail::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    controller_.setShown(true);
-}
-
-void MomentDetail::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    controller_.setShown(false);
 }
 
 void MomentDetail::changeEvent(QEvent* event) {

@@ -3,6 +3,7 @@
 #include "Store/Format.h"
 #include "UI/Moment/MomentCanvas.h"
 #include "UI/Moment/MomentDetailController.h"
+#include "UI/Shared/WidgetSight.h"
 
 #include <QWidget>
 
@@ -26,7 +27,8 @@ class ElidedLabel;
 // header with the app, window title, time, project and web address and the moment's actions
 // (timeline, text, copy, open link, delete), and a panel with the text recorded in its window. The
 // search screen shows it for the selected hit, the timeline for the moment under its scrubber; they
-// pass the moment's id and their options, and learn of a deletion through `setOnDeleted`.
+// pass the moment's id and their options, and learn of a deletion through `setOnDeleted`. It reads
+// and asks for the picture only while it can be seen (WidgetSight).
 class MomentDetail final : public QWidget {
     Q_OBJECT
 
@@ -55,8 +57,6 @@ class MomentDetail final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
@@ -97,6 +97,7 @@ class MomentDetail final : public QWidget {
 
     Divider* textDivider_;
     QPlainTextEdit* textPanel_;
+    WidgetSight sight_{*this};
 };
 
 } // namespace vesperline

@@ -91,7 +91,8 @@ class MomentDetailController final : public QObject {
     void setTerms(std::vector<std::string> terms) { terms_ = std::move(terms); }
     // Called after the moment was deleted.
     void setOnDeleted(std::function<void()> onDeleted) { onDeleted_ = std::move(onDeleted); }
-    // Loads while shown; hiding drops the work under way, and showing again loads again.
+    // Loads while the view can be seen (shown, its window neither hidden nor minimised); going out of
+    // sight drops the work under way, and coming back loads again.
     void setShown(bool shown);
 
     const std::optional<ostrel::FrameRecord>& record() const { return record_; }

@@ -39,6 +39,7 @@ MomentImage::MomentImage(MomentPicture::Source source, const ostrel::Clock& cloc
     stack->addWidget(notice_, 0, Qt::AlignCenter);
 
     connect(&controller_, &FrameThumbnailController::changed, this, &MomentImage::contentChanged);
+    connect(&sight_, &WidgetSight::seenChanged, &controller_, &FrameThumbnailController::setShown);
     contentChanged();
 }
 
@@ -102,16 +103,6 @@ void MomentImage::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);
     }
-}
-
-void MomentImage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    controller_.setShown(true);
-}
-
-void MomentImage::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    controller_.setShown(false);
 }
 
 void MomentImage::changeEvent(QEvent* event) {

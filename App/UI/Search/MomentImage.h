@@ -5,6 +5,7 @@
 #include "Store/FrameImageLoader.h"
 #include "UI/Shared/FrameThumbnailController.h"
 #include "UI/Shared/ScaledPixmap.h"
+#include "UI/Shared/WidgetSight.h"
 #include "UI/Timeline/MomentPicture.h"
 
 #include <QWidget>
@@ -21,7 +22,8 @@ class ActivityIndicator;
 // spinner while it loads, and a notice when there is none to show ("Text only — no image was
 // saved" for a text-only moment, "Image no longer kept" otherwise). A moment younger than 30 s is
 // asked for again 2.2 s after a miss, three requests at most; another moment or size starts afresh,
-// and an answer for the one before is dropped.
+// and an answer for the one before is dropped. Pictures are asked for only while it can be seen
+// (WidgetSight).
 class MomentImage final : public QWidget {
     Q_OBJECT
 
@@ -39,8 +41,6 @@ class MomentImage final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
@@ -56,6 +56,7 @@ class MomentImage final : public QWidget {
     QLabel* noticeSymbol_;
     QLabel* noticeText_;
     QString noticeSymbolName_;
+    WidgetSight sight_{*this};
 };
 
 } // namespace vesperline

@@ -22,6 +22,7 @@ FrameThumbnail::FrameThumbnail(FrameThumbnailController::ImageSource source, dou
     spinner_->setObjectName("thumbnailSpinner");
     spinner_->hide();
     connect(&controller_, &FrameThumbnailController::changed, this, &FrameThumbnail::contentChanged);
+    connect(&sight_, &WidgetSight::seenChanged, &controller_, &FrameThumbnailController::setShown);
 }
 
 QRectF FrameThumbnail::fillRect(const QSizeF& picture, const QRectF& tile) {
@@ -78,16 +79,6 @@ void FrameThumbnail::resizeEvent(QResizeEvent* event) {
     QRect spinner(QPoint(), spinner_->sizeHint());
     spinner.moveCenter(rect().center());
     spinner_->setGeometry(spinner);
-}
-
-void FrameThumbnail::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    controller_.setShown(true);
-}
-
-void FrameThumbnail::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    controller_.setShown(false);
 }
 
 } // namespace vesperline

@@ -3,6 +3,7 @@
 #include "Runtime/SystemClock.h"
 #include "UI/Shared/FrameThumbnailController.h"
 #include "UI/Shared/ScaledPixmap.h"
+#include "UI/Shared/WidgetSight.h"
 
 #include <QWidget>
 
@@ -12,7 +13,8 @@ class ActivityIndicator;
 
 // A small picture of one moment in a rounded tile of whatever size the caller gives it. The picture
 // fills the tile and is cropped by its corners, never letterboxed; until it is there the tile shows
-// a spinner, and a text-only moment or a picture that cannot be read shows a glyph instead.
+// a spinner, and a text-only moment or a picture that cannot be read shows a glyph instead. It asks
+// for its picture only while it can be seen (WidgetSight).
 class FrameThumbnail final : public QWidget {
     Q_OBJECT
 
@@ -34,8 +36,6 @@ class FrameThumbnail final : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
   private:
     void contentChanged();
@@ -44,6 +44,7 @@ class FrameThumbnail final : public QWidget {
     FrameThumbnailController controller_;
     ActivityIndicator* spinner_;
     ScaledPixmap scaled_;
+    WidgetSight sight_{*this};
 };
 
 } // namespace vesperline

@@ -53,7 +53,8 @@ class FrameThumbnailController final : public QObject {
     // Shows `frame`; another moment than the one shown clears the picture and starts afresh.
     void setFrame(const ostrel::FrameSummary& frame);
     const std::optional<ostrel::FrameSummary>& frame() const { return frame_; }
-    // Loads while shown; hiding drops the work under way (and a later showing asks again).
+    // Loads while the thumbnail can be seen (shown, its window neither hidden nor minimised); going
+    // out of sight drops the work under way, and coming back asks again.
     void setShown(bool shown);
     // Drops the picture and asks for it afresh, for a source that now gives another (a new size).
     void reload();

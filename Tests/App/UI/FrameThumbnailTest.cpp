@@ -113,6 +113,46 @@ TEST(FrameThumbnailTest, ShowsAStoredPictureThroughTheLoader) {
     EXPECT_EQ(thumbnail.controller().content(), Content::unavailable);
 }
 
+TEST(FrameThumbnailTest, AsksForItsPictureOnlyWhileItCanBeSeen) {
+    testsupport::ManualClock clock(now);
+    std::vector<std::int64_t> asked;
+    const FrameThumbnailController::ImageSource source = [&](const std::string&, std::int64_t,
+                                                             std::int64_t frameID) {
+        asked.push_back(frameID);
+        return QtFuture::makeReadyFuture(std::optional(sample(92, 58)));
+    };
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* first = new FrameThumbnail(source, 6, clock);
+    row->addWidget(first);
+    first->setFrame(moment(1, ostrel::ImageState::segment, true));
+    window.show();
+    EXPECT_EQ(asked, std::vector<std::int64_t>{1});
+
+    // Minimised, the window's widgets stay visible to Qt; nobody sees them, and they ask for nothing,
+    // not even one shown only now.
+    window.showMinimized();
+    ASSERT_TRUE(first->isVisible());
+    first->setFrame(moment(2, ostrel::ImageState::segment, true));
+    auto* second = new FrameThumbnail(source, 6, clock);
+    second->setFrame(moment(3, ostrel::ImageState::segment, true));
+    row->addWidget(second);
+    second->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, std::vector<std::int64_t>{1});
+
+    window.showNormal();
+    EXPECT_EQ(asked, (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->controller().content() == Content::image; }));
+
+    // Hidden itself, the same.
+    second->hide();
+    second->setFrame(moment(4, ostrel::ImageState::segment, true));
+    EXPECT_EQ(asked.size(), 3u);
+    second->show();
+    EXPECT_EQ(asked.back(), 4);
+}
+
 TEST(FrameThumbnailTest, TheSpinnerShowsOnlyWhileLoading) {
     testsupport::ManualClock clock(now);
     FrameThumbnail thumbnail(fixedSource(std::nullopt, false), 6, clock);
