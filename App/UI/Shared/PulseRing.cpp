@@ -34,6 +34,7 @@ PulseRing::PulseRing(double dotDiameter, QWidget* parent)
     // A coarse timer may fire before the picture is due, and wake the program twice for it.
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &PulseRing::step);
+    connect(&sight_, &WidgetSight::seenChanged, this, &PulseRing::follow);
 }
 
 const std::array<int, PulseRing::framesPerCycle>& PulseRing::frameTimes() {
@@ -110,31 +111,6 @@ void PulseRing::paintEvent(QPaintEvent*) {
     draw(painter, progress());
 }
 
-void PulseRing::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    shown_ = true;
-    // The ring may have moved to another window since it was last shown.
-    WindowSurface* surface = &WindowSurface::of(*window());
-    if (surface != surface_) {
-        if (surface_) {
-            disconnect(surface_, nullptr, this, nullptr);
-        }
-        surface_ = surface;
-        connect(surface_, &WindowSurface::changed, this, [this] {
-            frames_.clear();
-            follow();
-        });
-    }
-    follow();
-}
-
-void PulseRing::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    // Also when the window is minimised, which leaves the widgets visible.
-    shown_ = false;
-    follow();
-}
-
 void PulseRing::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     switch (event->type()) {
@@ -153,8 +129,27 @@ void PulseRing::resizeEvent(QResizeEvent* event) {
     frames_.clear();
 }
 
+void PulseRing::followSurface() {
+    WindowSurface* surface = &WindowSurface::of(*window());
+    if (surface == surface_) {
+        return;
+    }
+    if (surface_) {
+        disconnect(surface_, nullptr, this, nullptr);
+    }
+    surface_ = surface;
+    connect(surface_, &WindowSurface::changed, this, [this] {
+        frames_.clear();
+        follow();
+    });
+}
+
 void PulseRing::follow() {
-    const bool seen = shown_ && !(surface_ && surface_->covered());
+    if (sight_.seen()) {
+        // The ring may have moved to another window since it was last seen.
+        followSurface();
+    }
+    const bool seen = sight_.seen() && !(surface_ && surface_->covered());
     if (seen == animating()) {
         return;
     }

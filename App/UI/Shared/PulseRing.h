@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/Shared/WidgetSight.h"
 #include "UI/Theme/Theme.h"
 
 #include <QEasingCurve>
@@ -18,9 +19,9 @@ class WindowSurface;
 
 // The ring that pulses around a status dot while something is live: each 1.6 s it grows from the
 // dot's size to 1.9 times it while fading out, then starts again. It runs only while it can be
-// seen (shown, and its window neither minimised nor wholly covered), lets clicks through to what
-// lies beneath, and follows the palette's appearance without restarting. It covers its parent's
-// dot area and the room the grown ring needs around it.
+// seen (shown, its window neither hidden nor minimised nor wholly covered), lets clicks through to
+// what lies beneath, and follows the palette's appearance without restarting. It covers its
+// parent's dot area and the room the grown ring needs around it.
 //
 // A ring this small needs few pictures: a new one each time the eased pulse has come another
 // twelfth of the way, so it wakes the program often while it moves fast and seldom as it slows.
@@ -54,8 +55,6 @@ class PulseRing final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -63,6 +62,8 @@ class PulseRing final : public QWidget {
     // The picture of the cycle shown now.
     int frame() const;
     void draw(QPainter& painter, double progress) const;
+    // The surface of the window the ring is in now.
+    void followSurface();
     // Starts or stops the pulse as the ring comes into sight or leaves it.
     void follow();
     // Shows the picture due and waits for the next.
@@ -77,8 +78,6 @@ class PulseRing final : public QWidget {
     QEasingCurve easing_;
     QElapsedTimer clock_;
     QTimer timer_;
-    // Shown, and its window not minimised.
-    bool shown_ = false;
     QPointer<WindowSurface> surface_;
     // The pictures put directly, drawn for this place in the window and pixel ratio; none until the
     // first is due, or after anything beneath them may have changed.
@@ -89,6 +88,7 @@ class PulseRing final : public QWidget {
     bool refused_ = false;
     // Painting nothing, while what lies beneath is read.
     bool hidden_ = false;
+    WidgetSight sight_{*this};
 };
 
 } // namespace vesperline
