@@ -15,9 +15,9 @@
 #include "UI/Theme/Theme.h"
 
 #include <QBoxLayout>
+#include <QHideEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 
@@ -115,6 +115,7 @@ SearchScreen::SearchScreen(Services services, QWidget* parent)
     connect(&controller_, &SearchScreenController::focusRequested, field_,
             [this] { field_->setFocus(Qt::OtherFocusReason); });
     connect(field_, &QLineEdit::returnPressed, &controller_, &SearchScreenController::submit);
+    connect(&sight_, &WidgetSight::seenChanged, &controller_, &SearchScreenController::setSeen);
     connect(list_, &ResultList::selectionRequested, &model_,
             [this](std::int64_t frameID) { model_.setSelection(frameID); });
     connect(list_, &ResultList::menuRequested, this, &SearchScreen::showMenu);
@@ -178,18 +179,11 @@ QWidget* SearchScreen::buildFilterRow() {
     return filters;
 }
 
-void SearchScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // Coming into view, not a window coming back from being minimised.
-    if (!event->spontaneous()) {
-        controller_.appeared();
-    }
-}
-
 void SearchScreen::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    // Leaving the view, not a window being minimised.
     if (!event->spontaneous()) {
-        controller_.disappeared();
+        controller_.leftView();
     }
 }
 

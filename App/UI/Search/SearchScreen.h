@@ -6,6 +6,7 @@
 #include "UI/Moment/MomentDetailController.h"
 #include "UI/Search/SearchScreenController.h"
 #include "UI/Shared/FrameThumbnailController.h"
+#include "UI/Shared/WidgetSight.h"
 
 #include <QWidget>
 
@@ -36,7 +37,8 @@ class StoreHub;
 // view with its own actions. Empty lists and an empty preview say why they are empty.
 //
 // It renders its controller and the app model's search model and forwards what the user does;
-// everything it shows lives in the search model, so it survives leaving the section.
+// everything it shows lives in the search model, so it survives leaving the section. Whether anyone
+// can see it (WidgetSight) drives what the controller follows.
 class SearchScreen final : public QWidget {
     Q_OBJECT
 
@@ -68,7 +70,6 @@ class SearchScreen final : public QWidget {
     SearchScreenController& controller() { return controller_; }
 
   protected:
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
@@ -95,6 +96,7 @@ class SearchScreen final : public QWidget {
     QStackedWidget* previewPane_;
     MomentDetail* preview_;
     EmptyStateView* previewEmpty_;
+    WidgetSight sight_{*this};
 };
 
 } // namespace vesperline

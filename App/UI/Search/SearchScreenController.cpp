@@ -6,13 +6,27 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace vesperline {
 
 SearchScreenController::SearchScreenController(SearchModel& model, Actions actions, QObject* parent)
     : QObject(parent), model_(model), actions_(std::move(actions)) {}
 
-void SearchScreenController::appeared() {
-    shown_ = true;
+void SearchScreenController::setSeen(bool seen) {
+    seen_ = seen;
+    if (!seen_) {
+        return;
+    }
+    const bool missed = std::exchange(missedMoments_, false);
+    if (!std::exchange(inView_, true)) {
+        appear();
+    } else if (missed) {
+        model_.schedule(true);
+    }
+}
+
+void SearchScreenController::appear() {
     emit focusRequested();
     if (actions_.takeSearchSeed) {
         if (const std::optional<QString> seed = actions_.takeSearchSeed()) {
@@ -24,7 +38,9 @@ void SearchScreenController::appeared() {
 }
 
 void SearchScreenController::momentSaved() {
-    if (shown_ && model_.showingRecent()) {
+    if (!seen_) {
+        missedMoments_ = true;
+    } else if (model_.showingRecent()) {
         model_.schedule(true);
     }
 }

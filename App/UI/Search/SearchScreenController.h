@@ -21,8 +21,10 @@ class SearchModel;
 // What the search screen shows and does. It keeps no search state of its own: it shows and edits
 // the app model's search model, so text, filters, results and selection are still there when the
 // user comes back. Each time the screen comes into view it takes the text other parts of the app
-// left for it (the search seed), searches at once and reloads the app list; while it is in view
-// with the recent moments listed, each new moment lists them again.
+// left for it (the search seed), searches at once and reloads the app list; while it can be seen
+// with the recent moments listed, each new moment lists them again. While nobody can see it (hidden,
+// or its window minimised) it follows nothing; when its window comes back it searches again if
+// moments were saved meanwhile, the recent moments and a typed search alike.
 //
 // From a result the user reaches the rest of the app: opening it in the timeline or opening its
 // link counts a find first; deleting it asks no question here (the row's menu is the explicit
@@ -53,12 +55,15 @@ class SearchScreenController final : public QObject {
     const Actions& actions() const { return actions_; }
 
     // ---- From the screen ----------------------------------------------------------------------
-    // The screen came into view: focus the field, take a seed, search at once, reload the apps.
-    void appeared();
-    // The screen left the view.
-    void disappeared() { shown_ = false; }
-    // A moment was saved somewhere in the app: while the screen shows the recent moments, they are
-    // listed again, so the new one appears.
+    // Whether anyone can see the screen (WidgetSight). Coming into view, the first time or after it
+    // left the view, focuses the field, takes a seed, searches at once and reloads the apps; coming
+    // back into sight with its window searches again when moments were saved while it was out of it.
+    void setSeen(bool seen);
+    // The screen was hidden in its window (another section shown, the window closed), not only put
+    // out of sight with it: its next coming into sight is a new appearance.
+    void leftView() { inView_ = false; }
+    // A moment was saved somewhere in the app: while the screen can be seen showing the recent
+    // moments, they are listed again, so the new one appears; out of sight it is noted for later.
     void momentSaved();
     // Return in the search field: search at once, without the typing pause.
     void submit();
@@ -87,11 +92,16 @@ class SearchScreenController final : public QObject {
     void focusRequested();
 
   private:
+    void appear();
     void recordFind();
 
     SearchModel& model_;
     Actions actions_;
-    bool shown_ = false;
+    bool seen_ = false;
+    // Came into view since it last left it.
+    bool inView_ = false;
+    // Moments were saved while the screen could not be seen.
+    bool missedMoments_ = false;
 };
 
 } // namespace vesperline

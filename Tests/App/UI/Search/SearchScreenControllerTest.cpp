@@ -35,7 +35,21 @@ class SearchScreenControllerTest : public SearchFixture {
         return actions;
     }
 
+    // The screen shown in its window again after it left the view (another section was shown).
+    void comeIntoView() {
+        controller.setSeen(false);
+        controller.leftView();
+        controller.setSeen(true);
+    }
+
+    // Counts the searches the model starts from now on.
+    int& countRuns() {
+        QObject::connect(&model, &SearchModel::searchingChanged, [this] { runs += model.isSearching(); });
+        return runs;
+    }
+
     ModelCalls calls;
+    int runs = 0;
     SearchModel model{hub, clock, delays};
     SearchScreenController controller{model, actions()};
 };
@@ -57,7 +71,7 @@ TEST_F(SearchScreenControllerTest, ComingIntoViewTakesTheSeedAndSearchesAtOnce) 
     QObject::connect(&controller, &SearchScreenController::focusRequested, [&] { ++focusRequests; });
 
     calls.seed = "budget";
-    controller.appeared();
+    controller.setSeen(true);
     EXPECT_EQ(focusRequests, 1);
     EXPECT_EQ(model.text(), "budget");
     EXPECT_FALSE(calls.seed) << "the seed is taken";
@@ -69,17 +83,82 @@ TEST_F(SearchScreenControllerTest, ComingIntoViewTakesTheSeedAndSearchesAtOnce) 
     // A seed equal to the text changes nothing and still searches once; no seed keeps the text.
     int textChanges = 0;
     QObject::connect(&model, &SearchModel::textChanged, [&] { ++textChanges; });
-    int runs = 0;
-    QObject::connect(&model, &SearchModel::searchingChanged, [&] { runs += model.isSearching(); });
+    countRuns();
     calls.seed = "budget";
-    controller.appeared();
-    controller.appeared();
+    comeIntoView();
+    comeIntoView();
     settle();
     delays.advance(1);
     EXPECT_EQ(textChanges, 0);
     EXPECT_EQ(model.text(), "budget");
     EXPECT_EQ(runs, 1) << "the second appearance supersedes the first's search";
     EXPECT_EQ(delays.pending(), 0);
+}
+
+TEST_F(SearchScreenControllerTest, OutOfSightItFollowsNothingAndCatchesUpWhenSeenAgain) {
+    int focusRequests = 0;
+    QObject::connect(&controller, &SearchScreenController::focusRequested, [&] { ++focusRequests; });
+    const std::int64_t first =
+        store(Moment(now - 60).app("org.example.notes", "Notes").title("Plan").lines({"budget"}));
+    controller.setSeen(true);
+    settle();
+    countRuns();
+
+    // In sight, each new moment lists the recent ones again.
+    const std::int64_t seen = store(Moment(now - 50).app("org.example.mail", "Mail").lines({"lunch"}));
+    controller.momentSaved();
+    settle();
+    EXPECT_EQ(ids(model.results()), (std::vector<std::int64_t>{seen, first}));
+    EXPECT_EQ(runs, 1);
+
+    // Its window minimised: new moments change nothing, however many.
+    controller.setSeen(false);
+    const std::int64_t missed =
+        store(Moment(now - 40).app("org.example.notes", "Notes").title("Costs").lines({"budget"}));
+    controller.momentSaved();
+    controller.momentSaved();
+    settle();
+    delays.advance(1);
+    EXPECT_EQ(runs, 1) << "nothing is read while nobody can see the screen";
+    EXPECT_EQ(ids(model.results()), (std::vector<std::int64_t>{seen, first}));
+
+    // Restored: one search at once brings the list up to date; the field keeps its focus as it was.
+    controller.setSeen(true);
+    EXPECT_TRUE(model.isSearching());
+    settle();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(ids(model.results()), (std::vector<std::int64_t>{missed, seen, first}));
+    EXPECT_EQ(focusRequests, 1) << "a window coming back is no new appearance";
+
+    // A typed search does not follow while in sight, but is searched again after moments came out of it.
+    model.setText("budget");
+    controller.submit();
+    settle();
+    const std::int64_t later =
+        store(Moment(now - 30).app("org.example.mail", "Mail").title("Q3").lines({"budget"}));
+    controller.momentSaved();
+    settle();
+    EXPECT_EQ(model.results().size(), 2u) << "in sight, a typed search stays as the user left it";
+    controller.setSeen(false);
+    const std::int64_t hidden =
+        store(Moment(now - 20).app("org.example.mail", "Mail").title("Q4").lines({"budget"}));
+    controller.momentSaved();
+    settle();
+    EXPECT_EQ(model.results().size(), 2u);
+    controller.setSeen(true);
+    settle();
+    const std::vector<std::int64_t> found = ids(model.results());
+    EXPECT_EQ(found.size(), 4u);
+    for (const std::int64_t id : {later, hidden}) {
+        EXPECT_NE(std::find(found.begin(), found.end(), id), found.end()) << id;
+    }
+
+    // Out of sight and back with nothing saved meanwhile: nothing to read.
+    const int before = runs;
+    controller.setSeen(false);
+    controller.setSeen(true);
+    settle();
+    EXPECT_EQ(runs, before);
 }
 
 TEST_F(SearchScreenControllerTest, TheResultsPaneSaysWhyItIsEmpty) {

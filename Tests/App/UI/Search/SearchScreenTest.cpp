@@ -42,7 +42,8 @@ class SearchScreenTest : public SearchFixture {
             .actions = actions(),
             .hub = hub,
             .pictures =
-                [](const std::string&, std::int64_t, std::int64_t frameID, FrameImageLoader::Size) {
+                [this](const std::string&, std::int64_t, std::int64_t frameID, FrameImageLoader::Size) {
+                    pictureRequests.push_back(frameID);
                     return QtFuture::makeReadyFuture(std::optional(screenPicture(frameID)));
                 },
             // The first line of the made-up screen, where "invoice" stands in the first moment previewed.
@@ -79,6 +80,13 @@ class SearchScreenTest : public SearchFixture {
     static bool showsList(QWidget& screen) {
         return part<QStackedWidget>(screen, "resultsPane")->currentWidget() == &list(screen);
     }
+    static std::vector<std::int64_t> rowIDs(QWidget& screen) {
+        std::vector<std::int64_t> result;
+        for (int row = 0; row < list(screen).rowCount(); ++row) {
+            result.push_back(list(screen).row(row)->hit().frame.id);
+        }
+        return result;
+    }
     static MomentDetail* shownPreview(QWidget& screen) {
         auto* pane = part<QStackedWidget>(screen, "previewPane");
         return qobject_cast<MomentDetail*>(pane->currentWidget());
@@ -102,6 +110,8 @@ class SearchScreenTest : public SearchFixture {
     platform::FakeInstalledApplications applications;
     const Format format{"en_US", "Europe/Istanbul"};
     std::optional<QString> seed;
+    // The moments whose preview pictures were asked for, in order.
+    std::vector<std::int64_t> pictureRequests;
     int finds = 0;
     std::vector<std::int64_t> timelineOpened;
     std::vector<QUrl> opened;
@@ -265,6 +275,84 @@ TEST_F(SearchScreenTest, FiltersSortAndReturnWriteIntoTheModel) {
     QTest::keyClick(part<QLineEdit>(*screen, "searchField"), Qt::Key_Return);
     EXPECT_EQ(runs, 1);
     settle();
+}
+
+TEST_F(SearchScreenTest, OutOfSightItAsksForNoPictureAndCatchesUpWhenSeenAgain) {
+    storeMorning();
+    auto screen = makeScreen();
+    screen->show();
+    settle();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pictureRequests.size() == 1 && thumbnailRequests.size() == 3; }));
+    const auto asked = [&] { return std::pair(thumbnailRequests.size(), pictureRequests.size()); };
+    const auto contains = [](const std::vector<std::int64_t>& ids, std::int64_t id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+
+    struct Case {
+        const char* name;
+        QString text;
+        std::function<void(QWidget&)> leave;
+        std::function<void(QWidget&)> comeBack;
+    };
+    const auto minimise = [](QWidget& window) { window.showMinimized(); };
+    const auto restore = [](QWidget& window) { window.showNormal(); };
+    const Case cases[] = {
+        {"minimised over the recent moments", "", minimise, restore},
+        {"minimised over a typed search", "invoice", minimise, restore},
+        {"hidden over a typed search", "invoice", [](QWidget& window) { window.hide(); },
+         [](QWidget& window) { window.show(); }},
+    };
+    ostrel::Time saved = now - 300;
+    int reminders = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (model.text() != c.text) {
+            type(*screen, c.text);
+        }
+        const std::vector<std::int64_t> before = rowIDs(*screen);
+        c.leave(*screen);
+        const auto askedBefore = asked();
+        // Moments of the recent list and matches of the search alike, each with its picture.
+        std::int64_t latest = 0;
+        for (int moment = 0; moment < 3; ++moment) {
+            saved += 10;
+            latest = store(Moment(saved)
+                               .app("org.example.mail", "Mail")
+                               .title("Invoice reminder " + std::to_string(++reminders))
+                               .lines({"The invoice is still open"}),
+                           true);
+            screen->controller().momentSaved();
+        }
+        settle();
+        EXPECT_FALSE(model.isSearching());
+        EXPECT_EQ(rowIDs(*screen), before) << "the list follows nothing nobody can see";
+        EXPECT_EQ(asked(), askedBefore) << "no picture is asked for";
+
+        c.comeBack(*screen);
+        settle();
+        const std::vector<std::int64_t> rows = rowIDs(*screen);
+        EXPECT_TRUE(contains(rows, latest)) << "a moment saved meanwhile is listed";
+        EXPECT_EQ(rows.size(), before.size() + 3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return contains(thumbnailRequests, latest); }))
+            << "its picture is asked for once it can be seen";
+    }
+    EXPECT_TRUE(showsList(*screen));
+    EXPECT_TRUE(testsupport::savePictures(*screen, "search-screen-caught-up"));
+
+    // A search the app runs while the window is minimised (after a deletion elsewhere) lists its
+    // moments, but their pictures wait until they can be seen.
+    screen->showMinimized();
+    const auto askedBefore = asked();
+    const std::int64_t fresh = store(
+        Moment(saved + 10).app("org.example.notes", "Notes").title("Invoice draft").lines({"invoice"}), true);
+    model.schedule(true);
+    settle();
+    ASSERT_TRUE(contains(rowIDs(*screen), fresh));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked(), askedBefore);
+    screen->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contains(thumbnailRequests, fresh); }));
 }
 
 TEST_F(SearchScreenTest, Pictures) {
