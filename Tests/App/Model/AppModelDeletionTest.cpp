@@ -371,6 +371,8 @@ TEST_F(AppModelDeletionTest, DamageWhileRunningAsksOnceAndStartsANewMemory) {
 
 TEST_F(AppModelDeletionTest, QuittingFromTheDamageAlertLeavesTheDatabaseAsItWas) {
     launch();
+    // The start writes the clocks' reading from retention's own queue: done before the file is read.
+    ASSERT_TRUE(eventually([&] { return meta("clock_reading").has_value(); }));
     storeMoments({clock.now()});
     model->presentDatabaseAlert = [](bool, const QString&) { return false; };
     int quits = 0;
