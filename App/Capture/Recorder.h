@@ -228,7 +228,10 @@ class Recorder final {
                                        WindowInspector::Text& read);
     // A web document in the window of an application not taken as a browser: the moment, read
     // without a browser's checks, is not kept.
-    bool foundUnexpectedBrowser(const FrontmostApp& app, bool webDocument);
+    bool foundUnexpectedBrowser(const FrontmostApp& app, bool webDocument, const std::string& context);
+    // What the checks of the front window, showing `context`, found; a failure is said until the window
+    // passes them or another context comes to the front, though the checks run only when a moment is due.
+    void judgedFront(const std::string& context, const std::optional<SkipReason>& failure);
     ostrel::Rect displayBounds(std::uint32_t display) const;
 
     // Display streams (RecorderStreams.cpp).
@@ -277,6 +280,8 @@ class Recorder final {
     ostrel::StatsDelta pendingStats_;
     double lastFlush_ = 0;
     SkipReason lastSkip_ = SkipReason::none();
+    // The context whose window failed its checks last, and why.
+    std::optional<std::pair<std::string, SkipReason>> frontSkip_;
     SavingIssue saving_ = SavingIssue::none;
     std::optional<std::string> picturesUnavailable_;
     std::optional<RecorderStatus> lastStatus_;

@@ -93,12 +93,22 @@ ostrel::Rect Recorder::displayBounds(std::uint32_t display) const {
     return {};
 }
 
-bool Recorder::foundUnexpectedBrowser(const FrontmostApp& app, bool webDocument) {
+bool Recorder::foundUnexpectedBrowser(const FrontmostApp& app, bool webDocument, const std::string& context) {
     const std::optional<SkipReason> reason = judge_.unexpectedBrowser(app, webDocument);
     if (reason) {
-        setSkip(*reason);
+        judgedFront(context, reason);
     }
     return reason.has_value();
+}
+
+void Recorder::judgedFront(const std::string& context, const std::optional<SkipReason>& failure) {
+    if (failure) {
+        frontSkip_ = std::pair(context, *failure);
+        setSkip(*failure);
+    } else {
+        frontSkip_.reset();
+        setSkip(SkipReason::none());
+    }
 }
 
 std::vector<std::string> Recorder::readLines(const std::optional<platform::AccessibleElement>& element,
@@ -164,8 +174,8 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
             windowRect = CaptureGeometry::relativeWindowRect(*window.frame, bounds);
         }
         const WindowJudge::Front check = judge_.front(app, window, config_, now);
+        judgedFront(context, check.failure);
         if (check.failure) {
-            setSkip(*check.failure);
             dropForPrivacy();
             return;
         }
@@ -218,7 +228,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     WindowInspector::Text read;
     const std::vector<std::string> lines = readLines(readsTree ? window.element : std::nullopt, window.frame,
                                                      isActive && judge_.isBrowser(app), read);
-    if (isActive && foundUnexpectedBrowser(app, read.webDocument)) {
+    if (isActive && foundUnexpectedBrowser(app, read.webDocument, context)) {
         dropForPrivacy();
         return;
     }
@@ -351,8 +361,8 @@ void Recorder::captureTextOnly(const FrontmostApp& app, const WindowSnapshot& wi
         return;
     }
     const WindowJudge::Front check = judge_.front(app, window, config_, now);
+    judgedFront(context, check.failure);
     if (check.failure) {
-        setSkip(*check.failure);
         state.lastCaptureAt = now;
         states_[display] = state;
         return;
@@ -360,7 +370,7 @@ void Recorder::captureTextOnly(const FrontmostApp& app, const WindowSnapshot& wi
     WindowInspector::Text read;
     const std::vector<std::string> lines =
         readLines(window.element, window.frame, judge_.isBrowser(app), read);
-    if (foundUnexpectedBrowser(app, read.webDocument)) {
+    if (foundUnexpectedBrowser(app, read.webDocument, context)) {
         state.lastCaptureAt = now;
         states_[display] = state;
         return;

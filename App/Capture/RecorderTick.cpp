@@ -59,7 +59,7 @@ void Recorder::tick() {
         }
     }
     const double idle = services_.userIdle.secondsSinceLastInput().value_or(0);
-    setSkip(SkipReason::none());
+    setSkip(frontSkip_ && frontSkip_->first == context ? frontSkip_->second : SkipReason::none());
     if (!policy_.captureImages) {
         captureTextOnly(*app, window, context, activeDisplay_, date, now, idle);
         return;

@@ -867,6 +867,29 @@ TEST_F(RecorderCaptureTest, ABrowserThatIsNotOnTheAccessibilityBusAtAllIsNamedSo
     EXPECT_EQ(skips.front(), SkipReason::unverifiedBrowser("Chromium", "chromium"));
 }
 
+// The checks run only when a moment is due; between them the status goes on saying why the window in
+// front is not recorded, until another one comes to the front.
+TEST_F(RecorderCaptureTest, WhyTheWindowInFrontIsNotRecordedIsSaidUntilAnotherComesToTheFront) {
+    frontmost.update(platform::RunningApplication{editorPID, "chromium", "Chromium"});
+    deliver(picture());
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(1);
+        tick();
+    }
+    const std::vector<SkipReason> unverified{SkipReason::unverifiedBrowser("Chromium", "chromium")};
+    ASSERT_EQ(skips, unverified);
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(1);
+        tick();
+    }
+    EXPECT_EQ(skips, unverified) << "no \"Recording\" in between";
+
+    show(editorPID, editor, "Editor", "Draft", {longDraft});
+    clock.advance(1);
+    tick();
+    EXPECT_EQ(skips.back(), SkipReason::none());
+}
+
 TEST_F(RecorderCaptureTest, ThePageAfterAnExcludedOneInTheSameTabIsKeptFromItsFirstUnhiddenPicture) {
     RecorderConfig config;
     config.excludedSites = {"bank.example"};
