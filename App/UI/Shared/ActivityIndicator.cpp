@@ -48,7 +48,10 @@ void ActivityIndicator::paintEvent(QPaintEvent*) {
 
 void ActivityIndicator::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    timer_.start();
+    // Shown inside a minimised window it stays still: restoring the window shows it again.
+    if (!window()->isMinimized()) {
+        timer_.start();
+    }
 }
 
 void ActivityIndicator::hideEvent(QHideEvent* event) {

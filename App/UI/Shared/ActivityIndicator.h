@@ -5,7 +5,8 @@
 
 namespace vesperline {
 
-// A small spinning indicator of work without a known end; it turns only while shown.
+// A small spinning indicator of work without a known end; it turns only while shown, and not in a
+// minimised window.
 class ActivityIndicator final : public QWidget {
     Q_OBJECT
 
