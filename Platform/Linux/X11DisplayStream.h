@@ -10,9 +10,10 @@
 namespace vesperline::platform {
 
 // One RandR monitor captured on a thread of its own ("capture.<id>") over a connection of its own.
-// Every interval it takes the damage the server recorded (DAMAGE, read through XFIXES) and clips it
-// to the monitor: no damage, no sample; nor when all of it lies behind blanks that stand as in the
-// last sample (our own window animating). Otherwise it grabs the monitor through MIT-SHM, blanks what
+// It sleeps until the server reports damage (DAMAGE), then, no sooner than an interval after the last
+// look, takes the damage recorded (read through XFIXES) and clips it to the monitor: no damage, no
+// sample; nor when all of it lies behind blanks that stand as in the last sample (our own window
+// animating). A still screen does not wake it. Otherwise it grabs the monitor through MIT-SHM, blanks what
 // shows of every window of an excluded process, and of every window that is an excluded application
 // by its own ids (another window of the same process may be another application), since X11 cannot
 // leave windows out of a grab; the parts that opaque windows above hide stay as they are. It scales
