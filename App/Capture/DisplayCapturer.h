@@ -48,6 +48,8 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     struct ChangeState {
         bool changed = false;
         double dirtyAccumulated = 0; // may exceed 1
+        // Pictures received since the capturer was made: a new one is a new look at the screen.
+        std::uint64_t pictures = 0;
     };
 
     // Called when the stream stops by itself, on a thread of the stream's choosing.
@@ -133,6 +135,7 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     std::optional<std::vector<ostrel::ScreenWindow>> windowsBeforeGrab_;
     double dirtyAccumulated_ = 0;
     bool changed_ = false;
+    std::uint64_t pictures_ = 0;
     std::deque<Dirt> recentDirt_;
     std::optional<platform::DisplayStreamConfiguration> lastConfiguration_;
 };

@@ -94,6 +94,7 @@ void Recorder::setEvents(Events events) {
 
 void Recorder::displaysChanged() {
     queue_.async([this] {
+        lookedAt_.reset();
         segments_.closeAll();
         reconcileStreams(false, true);
     });
@@ -130,6 +131,7 @@ void Recorder::applyConfig(const RecorderConfig& config) {
     queue_.async([this, config] {
         const RecorderConfig old = config_;
         config_ = config;
+        lookedAt_.reset();
         refreshPolicy();
         if (old.excludedApps != config.excludedApps) {
             reconcileStreams(true, false);
@@ -156,6 +158,7 @@ void Recorder::resumeCapture() {
         holding_ = false;
         deduper_.reset();
         states_.clear();
+        lookedAt_.reset();
     });
 }
 
@@ -186,6 +189,7 @@ void Recorder::evaluateBlocks() {
     if (blocks_.empty() && !running_) {
         running_ = true;
         states_.clear();
+        lookedAt_.reset();
         deduper_.reset();
         // Judged afresh by the next save: space may have been freed meanwhile.
         setSaving(SavingIssue::none);
@@ -213,6 +217,7 @@ void Recorder::refreshPolicy() {
     }
     const ostrel::CapturePolicy old = policy_;
     policy_ = next;
+    lookedAt_.reset();
     postEvent(events_.policy, next);
     if (!running_) {
         return;

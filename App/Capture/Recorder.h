@@ -53,8 +53,10 @@ class StoreHub;
 // returns at once, except `suspendCapture` (a future that finishes when the work is done) and
 // `openSegmentPaths` and `shutdown`, which wait for the queue. It records only while its set of
 // blocks is empty: then a tick runs every second (every two in text-only capture) and one display
-// stream runs per wanted display. It tells the application what happens only through `Events`,
-// always on the main thread, and only when something changed.
+// stream runs per wanted display. A tick reads the window server and accessibility only when there
+// is something new to look at: another application in front, a new picture, or a change, a window
+// or a privacy skip still waiting; on a still screen it reads nothing. It tells the application what happens
+// only through `Events`, always on the main thread, and only when something changed.
 //
 // Create and destroy it on the main thread.
 class Recorder final {
@@ -202,6 +204,9 @@ class Recorder final {
     void postEvent(std::function<void()> callback);
 
     // The tick (RecorderTick.cpp).
+    // Whether nothing has happened since the last tick that looked at the screen with `app` in front.
+    bool stillSinceLastLook(const FrontmostApp& app, double now, double idle) const;
+    std::map<std::uint32_t, std::uint64_t> picturesReceived() const;
     void tickDisplays(const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
                       double now, ostrel::Time date, double idle);
 
@@ -270,6 +275,13 @@ class Recorder final {
     bool holding_ = false;
     std::map<std::uint32_t, std::shared_ptr<DisplayCapturer>> capturers_;
     std::map<std::uint32_t, DisplayState> states_;
+    // What the last tick that looked at the screen had in front and the pictures received by then,
+    // per display; none while the next tick must look (a skip, a change of settings or of policy).
+    struct LookedAt {
+        FrontmostApp app;
+        std::map<std::uint32_t, std::uint64_t> pictures;
+    };
+    std::optional<LookedAt> lookedAt_;
     std::uint32_t activeDisplay_ = 0;
     // The displays as the current tick found them.
     std::vector<platform::DisplayInfo> displays_;

@@ -31,9 +31,15 @@ void Recorder::tick() {
     }
     // Our own windows: nothing to keep, but nothing private either.
     if (app->pid == services_.ownPid || app->bundleID == std::optional<std::string>(appID)) {
+        lookedAt_.reset();
         skip(SkipReason::ownApp(), false, now);
         return;
     }
+    const double idle = services_.userIdle.secondsSinceLastInput().value_or(0);
+    if (stillSinceLastLook(*app, now, idle)) {
+        return;
+    }
+    lookedAt_.reset();
     const std::optional<SkipReason> reason = judge_.application(*app, config_);
     if (judge_.secureWindowsToBlank() != blankedSecureWindows_) {
         blankedSecureWindows_ = judge_.secureWindowsToBlank();
@@ -58,13 +64,49 @@ void Recorder::tick() {
             reconcileStreams(false, false);
         }
     }
-    const double idle = services_.userIdle.secondsSinceLastInput().value_or(0);
     setSkip(frontSkip_ && frontSkip_->first == context ? frontSkip_->second : SkipReason::none());
     if (!policy_.captureImages) {
         captureTextOnly(*app, window, context, activeDisplay_, date, now, idle);
         return;
     }
+    lookedAt_ = LookedAt{*app, picturesReceived()};
     tickDisplays(*app, window, context, now, date, idle);
+}
+
+bool Recorder::stillSinceLastLook(const FrontmostApp& app, double now, double idle) const {
+    if (!lookedAt_ || !policy_.captureImages || lookedAt_->app != app || lastSkip_ != SkipReason::none() ||
+        picturesReceived() != lookedAt_->pictures) {
+        return false;
+    }
+    for (const auto& [display, capturer] : capturers_) {
+        // A visible change not kept yet may be kept once input stops or the heartbeat comes.
+        const DisplayCapturer::ChangeState change = capturer->changeState();
+        if (change.changed && change.dirtyAccumulated >= ostrel::FrameGate::minimumDirtyFraction) {
+            return false;
+        }
+        const auto state = states_.find(display);
+        if (state == states_.end()) {
+            continue;
+        }
+        // A new window settling, or a privacy skip that waits for a tick whose checks pass.
+        if (state->second.pendingContext || (state->second.privacySkipAt && !state->second.privacyClearAt)) {
+            return false;
+        }
+        // Any change the user's input made since the last look is kept once the input stops.
+        const std::optional<double> lookedAt = state->second.lastCaptureAt;
+        if (change.changed && lookedAt && idle < now - *lookedAt) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::map<std::uint32_t, std::uint64_t> Recorder::picturesReceived() const {
+    std::map<std::uint32_t, std::uint64_t> pictures;
+    for (const auto& [display, capturer] : capturers_) {
+        pictures[display] = capturer->changeState().pictures;
+    }
+    return pictures;
 }
 
 void Recorder::tickDisplays(const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,

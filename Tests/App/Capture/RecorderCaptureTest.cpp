@@ -320,6 +320,49 @@ TEST_F(RecorderCaptureTest, TheLastLineTypedIsKeptOnceTheTypingStops) {
     EXPECT_EQ(saved.size(), 3u);
 }
 
+TEST_F(RecorderCaptureTest, AStillScreenIsReadAgainOnlyOnceANewPictureOrAnotherApplicationComes) {
+    show(editorPID, editor, "Editor", "Draft", {longDraft});
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1));
+    const int reads = windowServer.reads;
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(1);
+        tick();
+    }
+    EXPECT_EQ(windowServer.reads, reads) << "nothing new on screen: nothing read";
+
+    // A picture too small a change to keep is still a new look at the screen.
+    tickWith(picture(), 1, 0.001);
+    const int looked = windowServer.reads;
+    EXPECT_GT(looked, reads);
+    clock.advance(1);
+    tick();
+    EXPECT_EQ(windowServer.reads, looked) << "and then the screen is still again";
+
+    show(terminalPID, "org.example.Terminal", "Terminal", "Shell", {longDraft});
+    clock.advance(1);
+    tick();
+    EXPECT_GT(windowServer.reads, looked) << "another application in front, without a new picture";
+    ASSERT_TRUE(tickUntilSaved(2)) << "kept once its window settled";
+    EXPECT_EQ(stored(1).appBundleID, "org.example.Terminal");
+}
+
+TEST_F(RecorderCaptureTest, AChangeMadeWhileTypingIsKeptOnceTypingStopsWithoutANewPicture) {
+    show(editorPID, editor, "Editor", "Draft", {longDraft});
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1));
+    userIdle.seconds = 0.2;
+    tickWith(picture({{8, 50}, {17, 50}, {26, 50}}), 3, 0.05);
+    EXPECT_EQ(saved.size(), 1u) << "kept once the user pauses";
+    clock.advance(1);
+    tick();
+    EXPECT_EQ(saved.size(), 1u) << "still typing";
+    userIdle.seconds = 2;
+    clock.advance(1);
+    tick();
+    EXPECT_EQ(saved.size(), 2u) << "the last picture, once typing stopped";
+}
+
 TEST_F(RecorderCaptureTest, AfterAPrivacySkipNoPictureOlderThanTheClearTickIsKept) {
     show(editorPID, editor, "Editor", "Draft", {"Some text"});
     deliver(picture());
