@@ -13,13 +13,14 @@ namespace vesperline::platform {
 // It sleeps until the server reports damage (DAMAGE), then, no sooner than an interval after the last
 // look, takes the damage recorded (read through XFIXES) and clips it to the monitor: no damage, no
 // sample; nor when all of it lies behind blanks that stand as in the last sample (our own window
-// animating). A still screen does not wake it. Otherwise it grabs the monitor through MIT-SHM, blanks what
-// shows of every window of an excluded process, and of every window that is an excluded application
-// by its own ids (another window of the same process may be another application), since X11 cannot
-// leave windows out of a grab; the parts that opaque windows above hide stay as they are. It scales
-// the picture to the configured size and delivers it with its changed rectangles and what shows
-// where: the blanks, the windows that show other windows' titles, and the active window's own part.
-// While a window of an excluded application is mapped the windows that show titles are blanked too.
+// animating), which it knows without reading the windows again while none was mapped, moved or
+// restacked since. A still screen does not wake it. Otherwise it grabs the monitor through MIT-SHM, blanks
+// what shows of every window of an excluded process, and of every window that is an excluded application by
+// its own ids (another window of the same process may be another application), since X11 cannot leave windows
+// out of a grab; the parts that opaque windows above hide stay as they are. It scales the picture to the
+// configured size and delivers it with its changed rectangles and what shows where: the blanks, the windows
+// that show other windows' titles, and the active window's own part. While a window of an excluded
+// application is mapped the windows that show titles are blanked too.
 //
 // Privacy fails closed: the windows are read before and after the grab, and when a window to blank,
 // or one above it, appeared, moved or changed its place in the stack meanwhile the sample is dropped

@@ -208,6 +208,27 @@ TEST_F(DisplayStreamTest, WhatChangesOnlyBehindAStillBlankGivesNoSample) {
     stream->stop();
 }
 
+TEST_F(DisplayStreamTest, AWindowOpenedWhollyOverAStillBlankIsShownInTheNextSample) {
+    desktoptest::Compositor plainDesktop(false);
+    if (!plainDesktop.ready()) {
+        GTEST_SKIP() << "the session composites of its own";
+    }
+    FixtureApp vault(launchedAs("org.example.Vault"));
+    FixtureApp cover(launchedAs("org.example.Cover"));
+    ASSERT_TRUE(vault.started() && cover.started());
+    ASSERT_TRUE(vault.canvas(200, 200, 700, 500, "SECRET", "Vault"));
+
+    Samples samples;
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    stream->start({1920, 1080, 0.1}, {{"org.example.Vault"}, {}}, samples.output(),
+                  [](const DisplayStreamError&) {});
+    ASSERT_TRUE(waitForColour(samples, 400, 400, blank));
+    // All that changes lies inside the blank, but the blank no longer stands as it was.
+    ASSERT_TRUE(cover.canvas(300, 300, 300, 200, "COVER", "Cover"));
+    EXPECT_TRUE(waitForColour(samples, 360, 360, QColor(Qt::white))) << "the window over the vault";
+    stream->stop();
+}
+
 TEST_F(DisplayStreamTest, WhatAWindowAboveHidesOfAnExcludedWindowIsKept) {
     desktoptest::Compositor plainDesktop(false);
     if (!plainDesktop.ready()) {
