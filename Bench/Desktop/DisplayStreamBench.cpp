@@ -1,8 +1,10 @@
 // What one display stream costs on X11, run inside the desktop session:
 //   scripts/desktop-session build/Bench/Desktop/DisplayStreamBench
-// staticScreen: the stream's share of one core while nothing on the screen changes (it only asks
-// the server for damage once a second). sample: processor time per delivered 1920 x 1080 sample,
-// the grab alone, with a window blanked, blanked and scaled to 1280 x 720, and with the filter the
+// staticScreen: the stream's share of one core and how often its thread wakes while nothing on the
+// screen changes (it sleeps until the server reports damage). ownWindowAnimating: the same while a
+// window of our own, which the stream blanks, repaints eight times a second (the main window's pulse
+// ring): no sample, and no read of the windows for it. sample: processor time per delivered 1920 x 1080
+// sample, the grab alone, with a window blanked, blanked and scaled to 1280 x 720, and with the filter the
 // recorder gives (our own windows and the password managers' by application, which looks up the
 // application of every window's process).
 #include "Platform/Linux/DesktopFileApplications.h"
@@ -16,7 +18,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -28,6 +33,26 @@ double processCPUSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// How many times the stream threads ("capture.<id>") of this process went to sleep so far: each one
+// was woken once.
+double streamWakeups() {
+    double wakeups = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name.rfind("capture.", 0) != 0) {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                wakeups += std::stod(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return wakeups;
 }
 
 struct Desktop {
@@ -85,14 +110,63 @@ void staticScreen(benchmark::State& state) {
                       [](const DisplayStreamError&) {});
         deliveries.waitBeyond(0); // the first sample shows the whole display
         const double before = processCPUSeconds();
+        const double wokenBefore = streamWakeups();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const double used = processCPUSeconds() - before;
+        const double woken = streamWakeups() - wokenBefore;
         stream->stop();
         state.counters["core_percent"] = used / seconds * 100;
+        state.counters["stream_wakeups_per_second"] = woken / seconds;
         state.counters["samples_while_still"] = static_cast<double>(deliveries.count() - 1);
     }
 }
 BENCHMARK(staticScreen)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
+
+void ownWindowAnimating(benchmark::State& state) {
+    Desktop desktop;
+    if (!desktop.capture) {
+        state.SkipWithError("no X display: run inside scripts/desktop-session");
+        return;
+    }
+    xcb_connection_t* connection = desktop.x11->connection();
+    // A small window of our own, painted anew eight times a second like the pulse ring.
+    const xcb_window_t window = xcb_generate_id(connection);
+    const std::uint32_t overrideRedirect[] = {1};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, desktop.x11->root(), 300, 300, 40, 40, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      overrideRedirect);
+    xcb_map_window(connection, window);
+    const xcb_gcontext_t context = xcb_generate_id(connection);
+    xcb_create_gc(connection, context, window, 0, nullptr);
+    xcb_flush(connection);
+    const double seconds = static_cast<double>(state.range(0));
+    for (auto _ : state) {
+        Deliveries deliveries;
+        auto stream = desktop.capture->makeStream(desktop.mainDisplay());
+        stream->start({1920, 1080, 1.0}, {{}, {getpid()}}, deliveries.output(),
+                      [](const DisplayStreamError&) {});
+        deliveries.waitBeyond(0);
+        const double wokenBefore = streamWakeups();
+        const auto start = std::chrono::steady_clock::now();
+        std::uint32_t colour = 0x102030;
+        for (auto next = start; next - start < std::chrono::duration<double>(seconds);
+             next += std::chrono::milliseconds(125)) {
+            std::this_thread::sleep_until(next);
+            colour ^= 0x00ff00;
+            xcb_change_gc(connection, context, XCB_GC_FOREGROUND, &colour);
+            const xcb_rectangle_t area{0, 0, 40, 40};
+            xcb_poly_fill_rectangle(connection, window, context, 1, &area);
+            xcb_flush(connection);
+        }
+        const double woken = streamWakeups() - wokenBefore;
+        stream->stop();
+        state.counters["stream_wakeups_per_second"] = woken / seconds;
+        state.counters["samples_while_animating"] = static_cast<double>(deliveries.count() - 1);
+    }
+    xcb_destroy_window(connection, window);
+    xcb_flush(connection);
+}
+BENCHMARK(ownWindowAnimating)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
 
 void sample(benchmark::State& state) {
     Desktop desktop;
