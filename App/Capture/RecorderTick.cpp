@@ -157,7 +157,8 @@ void Recorder::tickDisplays(const FrontmostApp& app, const WindowSnapshot& windo
         // Input goes to the active window: another display's small changes are no typing of the user's.
         input.inputSinceLastCapture = isActive && state.lastCaptureAt && idle < now - *state.lastCaptureAt;
         if (ostrel::FrameGate::shouldCapture(input, policy_)) {
-            captureFrame(display, *capturer, isActive, app, window, label, now, date, input.inputSinceLastCapture);
+            captureFrame(display, *capturer, isActive, app, window, label, now, date,
+                         input.inputSinceLastCapture);
         }
     }
 }

@@ -77,10 +77,10 @@ TEST(FrameGate, DecidesByTheFirstRuleThatApplies) {
          balanced(), true},
         {"typed since, still typing, tiny share", Tick().share(0.0001).idle(1.1).inputSinceSaved().input,
          balanced(), false},
-        {"typed since, stopped, nothing changed", Tick().unchanged().idle(5).inputSinceSaved().input, balanced(),
-         false},
-        {"typed since, stopped, saved 1 s ago", Tick().savedAt(99).share(0.0001).idle(1.2).inputSinceSaved().input,
+        {"typed since, stopped, nothing changed", Tick().unchanged().idle(5).inputSinceSaved().input,
          balanced(), false},
+        {"typed since, stopped, saved 1 s ago",
+         Tick().savedAt(99).share(0.0001).idle(1.2).inputSinceSaved().input, balanced(), false},
     };
     for (const GateCase& c : cases) {
         EXPECT_EQ(FrameGate::shouldCapture(c.input, c.policy), c.expected) << c.name;
