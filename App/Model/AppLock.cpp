@@ -3,7 +3,6 @@
 #include "Runtime/Log.h"
 #include "Runtime/WhenFinished.h"
 
-#include <QCoreApplication>
 #include <QFuture>
 
 namespace vesperline {
@@ -99,9 +98,9 @@ void AppLock::finish(bool answer) {
     std::unique_ptr<Request> request = std::move(request_);
     request->prompt->dismiss();
     // The prompt may be inside its own event handler (the cancel button): it goes after that.
-    std::shared_ptr<Prompt> prompt(std::move(request->prompt));
+    dismissed_.push_back(std::move(request->prompt));
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [prompt] {}, Qt::QueuedConnection);
+        this, [this] { dismissed_.clear(); }, Qt::QueuedConnection);
     request->answer.addResult(answer);
     request->answer.finish();
 }

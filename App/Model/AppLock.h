@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vesperline {
 
@@ -85,6 +86,12 @@ class AppLock final : public QObject {
     PromptFactory makePrompt_;
     std::optional<ostrel::Time> unlockedUntil_;
     std::unique_ptr<Request> request_;
+    // Prompts already dismissed, kept until the event loop comes back, as one may still be inside its
+    // own event handler (the cancel button). They are the lock's, so they go with it when the program
+    // ends before that: a call queued on the application holding them would be dropped in the
+    // application's teardown, which holds the lock of the posted events that destroying a widget asks
+    // for, and the program would never end.
+    std::vector<std::unique_ptr<Prompt>> dismissed_;
     std::uint64_t requests_ = 0;
     bool reportedUnavailable_ = false;
     // Last, so it is drained first: a check under way finishes before the rest goes.

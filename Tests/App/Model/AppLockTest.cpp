@@ -173,5 +173,20 @@ TEST_F(AppLockTest, ALockDestroyedWithItsPromptUpAnswersFalse) {
     EXPECT_EQ(prompt.destroyed, 1);
 }
 
+TEST_F(AppLockTest, AnAnsweredPromptOutlivesItsOwnHandlerAndGoesWithTheLockWhenNoEventComesAgain) {
+    QFuture<bool> answer;
+    {
+        AppLock shortLived(clock, check, [this] { return std::make_unique<ScriptedPrompt>(prompt); });
+        answer = shortLived.unlock("open your screen memory");
+        prompt.cancel();
+        EXPECT_EQ(prompt.dismissed, 1);
+        EXPECT_EQ(prompt.destroyed, 0) << "its cancel button may still be on the stack";
+    }
+    // Left to the application instead, a dialog would be destroyed in the application's own teardown,
+    // where a widget's destructor waits for good.
+    EXPECT_EQ(prompt.destroyed, 1);
+    EXPECT_EQ(answerOf(answer), false);
+}
+
 } // namespace
 } // namespace vesperline

@@ -69,6 +69,23 @@ TEST_F(PasswordDialogTest, AsksWithTheReasonRefusesAWrongPasswordAndOpensWithThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); })) << "the dialog goes once answered";
 }
 
+TEST_F(PasswordDialogTest, AnotherRequestWhileItAsksNamesItsReasonAndAnOpenPopupGivesWayToIt) {
+    QWidget popover(nullptr, Qt::Popup);
+    popover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popover));
+    ASSERT_EQ(QApplication::activePopupWidget(), &popover);
+    QFuture<bool> open = lock.unlock("open your screen memory");
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(popover.isVisible()) << "the popover held the keyboard";
+
+    QFuture<bool> remove = lock.unlock("delete from your screen memory");
+    EXPECT_EQ(child<QLabel>("questionLabel")->text(),
+              "Vesperline is trying to delete from your screen memory.");
+    typeAndReturn("correct horse");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.isFinished() && remove.isFinished(); }));
+    EXPECT_TRUE(remove.result());
+}
+
 TEST_F(PasswordDialogTest, AnAccountWhoseNameIsNotKnownIsAskedForAsYourPassword) {
     account.clear();
     QFuture<bool> answer = lock.unlock("open your screen memory");
