@@ -34,8 +34,11 @@ long residentMiB(std::int32_t pid) {
 class SpreadsheetReadingTest : public RealAppsFixture {};
 
 TEST_F(SpreadsheetReadingTest, CalcInFrontCostsItNextToNothingAndItsTypedWordIsKept) {
-    GTEST_SKIP()
-        << "fails on main once the window judge and the compositor changes are in; to be looked into";
+    // Calc is judged allowed and nothing of it is blanked; the word is lost when the text walk's time
+    // budget runs out in Calc's toolbars (a busy machine) before it reaches the formula bar, and
+    // recognition, reading the whole screen as one block of text, misreads the cell and the formula bar.
+    GTEST_SKIP() << "recognition as one block of text misreads Calc's cell and formula bar once the text "
+                    "walk runs out of time before the formula bar";
     REQUIRE_DESKTOP_SESSION();
     ASSERT_FALSE(QStandardPaths::findExecutable("localc").isEmpty()) << "run scripts/install-deps";
     startApplication({});
