@@ -239,7 +239,9 @@ TEST_F(RealAppsTest, AnApplicationExcludedThroughThePickerIsNeverKept) {
     programs.writer(document);
     const unsigned long writer = windowNamed("vault.txt - LibreOffice Writer", 90);
     ASSERT_NE(writer, 0u);
-    placeInFront(writer, 0, 0, 1000, 800);
+    // A strip of the terminal stays clear of it: under a compositing manager the terminal is blanked
+    // where it lies over a hidden window, and what is typed there changes nothing that is kept.
+    placeInFront(writer, 200, 0, 1000, 800);
     statusSays("LibreOffice Writer", "Not recording: LibreOffice Writer is excluded");
     const std::int64_t overWriter = terminalMoment("echo over the writer");
     ASSERT_NE(overWriter, 0);

@@ -260,6 +260,9 @@ unsigned long windowNamed(const QString& title, double seconds) {
 
 void placeInFront(unsigned long window, int x, int y, int width, int height) {
     const QString id = QString::number(window);
+    // A window the program opens maximised (LibreOffice does, as it was last left) takes no other size
+    // until the window manager is asked to leave that state.
+    runTool("wmctrl", {"-i", "-r", id, "-b", "remove,maximized_vert,maximized_horz"});
     runTool("xdotool", {"windowsize", id, QString::number(width), QString::number(height)});
     runTool("xdotool", {"windowmove", id, QString::number(x), QString::number(y)});
     // The window manager places the frame; the client's size is what was asked for.

@@ -47,7 +47,9 @@ TEST_F(SharedProcessExclusionTest, CalcExcludedIsNotKeptWhileWriterOfTheSameProc
     ASSERT_EQ(runTool("xdotool", {"getwindowpid", QString::number(calc)}),
               runTool("xdotool", {"getwindowpid", QString::number(writer)}))
         << "Calc's window belongs to Writer's process";
-    placeInFront(calc, 0, 0, 1000, 800);
+    // A strip of the terminal stays clear of it: under a compositing manager the terminal is blanked
+    // where it lies over a hidden window, and what is typed there changes nothing that is kept.
+    placeInFront(calc, 200, 0, 1000, 800);
     statusSays("LibreOffice Calc", "Not recording: LibreOffice Calc is excluded");
     const std::int64_t overCalc = terminalMoment("echo over calc");
     ASSERT_NE(overCalc, 0);
