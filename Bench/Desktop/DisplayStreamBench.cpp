@@ -96,6 +96,15 @@ class Deliveries {
     std::size_t count_ = 0;
 };
 
+// A stream of the main display at its full size, once a second, with this process's windows
+// blanked, started once its first sample (the whole display) came.
+std::unique_ptr<DisplayStream> startedStream(Desktop& desktop, Deliveries& deliveries) {
+    auto stream = desktop.capture->makeStream(desktop.mainDisplay());
+    stream->start({1920, 1080, 1.0}, {{}, {getpid()}}, deliveries.output(), [](const DisplayStreamError&) {});
+    deliveries.waitBeyond(0);
+    return stream;
+}
+
 void staticScreen(benchmark::State& state) {
     Desktop desktop;
     if (!desktop.capture) {
@@ -105,10 +114,7 @@ void staticScreen(benchmark::State& state) {
     const double seconds = static_cast<double>(state.range(0));
     for (auto _ : state) {
         Deliveries deliveries;
-        auto stream = desktop.capture->makeStream(desktop.mainDisplay());
-        stream->start({1920, 1080, 1.0}, {{}, {getpid()}}, deliveries.output(),
-                      [](const DisplayStreamError&) {});
-        deliveries.waitBeyond(0); // the first sample shows the whole display
+        auto stream = startedStream(desktop, deliveries);
         const double before = processCPUSeconds();
         const double wokenBefore = streamWakeups();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -142,10 +148,7 @@ void ownWindowAnimating(benchmark::State& state) {
     const double seconds = static_cast<double>(state.range(0));
     for (auto _ : state) {
         Deliveries deliveries;
-        auto stream = desktop.capture->makeStream(desktop.mainDisplay());
-        stream->start({1920, 1080, 1.0}, {{}, {getpid()}}, deliveries.output(),
-                      [](const DisplayStreamError&) {});
-        deliveries.waitBeyond(0);
+        auto stream = startedStream(desktop, deliveries);
         const double wokenBefore = streamWakeups();
         const auto start = std::chrono::steady_clock::now();
         std::uint32_t colour = 0x102030;
