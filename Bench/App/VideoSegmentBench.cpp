@@ -6,6 +6,9 @@
 
 #include "Platform/Linux/FFmpegVideoFileReader.h"
 #include "Platform/Linux/FFmpegVideoFileWriter.h"
+#include "Platform/Linux/FFmpegVideoFiles.h"
+#include "Store/FrameImageLoader.h"
+#include "Support/SegmentFragments.h"
 
 #include <QGuiApplication>
 
@@ -290,6 +293,42 @@ void decodeInOrder(benchmark::State& state) {
     }
 }
 
+// The segment the recorder is writing, followed as the recent list follows it: after each frame is
+// appended, the loader is asked for that frame's thumbnail. Reports the ms per read over range(0)
+// frames, and of the last read (every earlier frame of the segment then lies before it).
+void readNewestWhileAppending(benchmark::State& state) {
+    const testsupport::SegmentFragments segment = testsupport::SegmentFragments::read(decodeFixture());
+    const auto frames = std::min<std::int64_t>(state.range(0), std::ssize(segment.fragments));
+    const std::filesystem::path folder = scratchFile("growing").replace_extension();
+    const std::string path = "growing.mp4";
+    std::filesystem::create_directories(folder);
+    FFmpegVideoFiles files;
+    std::int64_t frameID = 0;
+    double reading = 0, lastRead = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(folder / path);
+        testsupport::SegmentFragments::append(folder / path, segment.header);
+        vesperline::FrameImageLoader loader(files, folder);
+        for (std::int64_t index = 0; index < frames; ++index) {
+            testsupport::SegmentFragments::append(folder / path, segment.fragments[index]);
+            const auto start = std::chrono::steady_clock::now();
+            const bool decoded =
+                loader.image(path, index, ++frameID, vesperline::FrameImageLoader::Size::thumbnail)
+                    .has_value();
+            lastRead =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            reading += lastRead;
+            if (!decoded) {
+                state.SkipWithError("the newest frame did not decode");
+                break;
+            }
+        }
+    }
+    state.counters["ms_per_read"] = reading / static_cast<double>(state.iterations() * frames);
+    state.counters["last_read_ms"] = lastRead;
+    std::filesystem::remove_all(folder);
+}
+
 void recoverySegmentCount(benchmark::State& state) {
     const auto& file = decodeFixture();
     for (auto _ : state) {
@@ -312,6 +351,18 @@ BENCHMARK(decodeByIndex)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(decodeInOrder)->Unit(benchmark::kMillisecond);
 BENCHMARK(recoverySegmentCount)->Unit(benchmark::kMillisecond);
+// Up to 60 frames: the first keyframe interval of a segment; 120 goes past the next keyframe, 300
+// (ten minutes at a frame every two seconds) shows what listing a longer file costs.
+BENCHMARK(readNewestWhileAppending)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(40)
+    ->Arg(60)
+    ->Arg(120)
+    ->Arg(300)
+    ->ArgName("frames")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
