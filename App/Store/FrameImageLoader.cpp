@@ -272,8 +272,9 @@ std::optional<QImage> FrameImageLoader::decode(const std::string& segmentPath, s
     if (std::optional<ostrel::BGRAImage> frame = decodeWith(open, index, segmentPath)) {
         return picture(std::move(*frame));
     }
-    // A frame the file does not list (yet) is no sign of damage: the file may have grown, or been
-    // rewritten under the same name. One it lists that fails, or a decode that did not end, is.
+    // A frame the file did not list when the decoder opened is no sign of damage: the decoder looks for
+    // frames appended since by itself, so the file may have been rewritten under the same name. One it
+    // listed that fails, or a decode that did not end, is.
     if (open->stuck || (open->reader && index < open->frames)) {
         std::lock_guard lock(mutex_);
         carefulPaths_.insert(segmentPath);

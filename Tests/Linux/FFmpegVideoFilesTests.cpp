@@ -1,6 +1,7 @@
 #include "Platform/Linux/FFmpegSupport.h"
 #include "Platform/Linux/FFmpegVideoFiles.h"
 #include "Support/FileMode.h"
+#include "Support/SegmentFragments.h"
 #include "Support/TemporaryDirectory.h"
 #include "Support/ThreadNames.h"
 
@@ -46,11 +47,54 @@ double meanAbsoluteDifference(const ostrel::BGRAImage& a, const ostrel::BGRAImag
     return sum / (double(a.width) * a.height * 4);
 }
 
+// Frames that each differ from every other, so a frame off by a few, such as one the decoder had
+// already run ahead to, is told apart: a thin band moving over a still picture (little change), or
+// over noise everywhere (much change). Files of each are decoded with different threading.
+std::vector<ostrel::BGRAImage> distinctFrames(int count, bool muchChange) {
+    std::vector<ostrel::BGRAImage> frames;
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < count; ++i) {
+        ostrel::BGRAImage image = patternImage(160, 96, 1);
+        for (int y = 0; y < 96; ++y) {
+            std::uint8_t* row = image.row(y);
+            for (int x = 0; muchChange && x < 160 * 4; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                row[x] = x % 4 == 3 ? 255 : std::uint8_t(noise >> 24);
+            }
+            std::fill_n(row + i * 10 * 4, 10 * 4, std::uint8_t(0));
+        }
+        frames.push_back(std::move(image));
+    }
+    return frames;
+}
+
+// The index of the source `decoded` is nearest to.
+std::int64_t closestFrame(const ostrel::BGRAImage& decoded, const std::vector<ostrel::BGRAImage>& sources) {
+    std::vector<double> differences;
+    for (const ostrel::BGRAImage& source : sources) {
+        differences.push_back(meanAbsoluteDifference(decoded, source));
+    }
+    return std::min_element(differences.begin(), differences.end()) - differences.begin();
+}
+
 VideoEncoderSettings smallSettings() {
     VideoEncoderSettings settings;
     settings.width = 160;
     settings.height = 96;
     return settings;
+}
+
+// A finished segment of `frames`, with a keyframe at least every `keyFrameInterval` frames.
+void writeSegment(VideoFiles& files, const std::filesystem::path& path,
+                  const std::vector<ostrel::BGRAImage>& frames, int keyFrameInterval) {
+    VideoEncoderSettings settings = smallSettings();
+    settings.maxKeyFrameInterval = keyFrameInterval;
+    auto writer = files.createWriter(path, settings);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_TRUE(writer->appendFrame(frames[i].view(), std::int64_t(i)));
+    }
+    writer->finish();
+    ASSERT_EQ(writer->status(), VideoFileWriter::Status::completed) << writer->error().value_or("");
 }
 
 void writeFrames(VideoFileWriter& writer, int count, int width, int height) {
@@ -148,47 +192,122 @@ TEST_F(FFmpegVideoFilesTest, AWriterLeftWithoutFinishKeepsEveryWrittenFrame) {
 }
 
 TEST_F(FFmpegVideoFilesTest, EachIndexGivesItsOwnFrameWhetherDecodingGoesOnOrSeeks) {
-    // Every frame differs from every other, so a frame off by a few, such as one the decoder had
-    // already run ahead to, is told apart. Files of little change (a thin band moving on a still
-    // picture) and of much change (noise everywhere) are decoded with different threading.
     constexpr int count = 14;
     for (const bool muchChange : {false, true}) {
-        std::vector<ostrel::BGRAImage> sources;
-        std::uint32_t noise = 12345;
-        for (int i = 0; i < count; ++i) {
-            ostrel::BGRAImage image = patternImage(160, 96, 1);
-            for (int y = 0; y < 96; ++y) {
-                std::uint8_t* row = image.row(y);
-                for (int x = 0; muchChange && x < 160 * 4; ++x) {
-                    noise = noise * 1664525u + 1013904223u;
-                    row[x] = x % 4 == 3 ? 255 : std::uint8_t(noise >> 24);
-                }
-                std::fill_n(row + i * 10 * 4, 10 * 4, std::uint8_t(0));
-            }
-            sources.push_back(std::move(image));
-        }
+        const std::vector<ostrel::BGRAImage> sources = distinctFrames(count, muchChange);
         const std::filesystem::path path = folder.path() / (muchChange ? "much.mp4" : "little.mp4");
-        VideoEncoderSettings settings = smallSettings();
-        settings.maxKeyFrameInterval = 6;
-        auto writer = files.createWriter(path, settings);
-        for (int i = 0; i < count; ++i) {
-            ASSERT_TRUE(writer->appendFrame(sources[i].view(), i));
-        }
-        writer->finish();
+        writeSegment(files, path, sources, 6);
         auto reader = files.openReader(path);
         ASSERT_EQ(reader->frameCount(), count);
         // Going on by one and by a few, past a keyframe, to the last frame and back, one frame twice.
         for (int index : {2, 3, 4, 8, 13, 0, 1, 9, 9, 5, 11, 12, 7}) {
             auto decoded = reader->decodeFrame(index);
             ASSERT_TRUE(decoded) << index << (muchChange ? " much change" : " little change");
-            std::vector<double> differences;
-            for (const ostrel::BGRAImage& source : sources) {
-                differences.push_back(meanAbsoluteDifference(*decoded, source));
-            }
-            EXPECT_EQ(std::min_element(differences.begin(), differences.end()) - differences.begin(), index)
+            EXPECT_EQ(closestFrame(*decoded, sources), index)
                 << (muchChange ? "much change" : "little change");
         }
     }
+}
+
+// The segment the recorder is writing grows by a fragment per frame while readers of it are open:
+// frames appended after a reader listed the file decode as their own pictures, whether each newest
+// frame is read as it comes or frames are asked for in any order after several were appended.
+TEST_F(FFmpegVideoFilesTest, FramesAppendedAfterOpeningDecodeAsTheirOwnPictures) {
+    constexpr int count = 14;
+    for (const bool muchChange : {false, true}) {
+        const std::string kind = muchChange ? "much change" : "little change";
+        const std::vector<ostrel::BGRAImage> sources = distinctFrames(count, muchChange);
+        const std::filesystem::path finished = folder.path() / "finished.mp4";
+        writeSegment(files, finished, sources, 6);
+        const auto segment = testsupport::SegmentFragments::read(finished);
+        ASSERT_EQ(segment.fragments.size(), std::size_t(count)) << kind;
+        const std::filesystem::path growing = folder.path() / (muchChange ? "much.mp4" : "little.mp4");
+        testsupport::SegmentFragments::append(growing, segment.header);
+        int appended = 0;
+        const auto appendUpTo = [&](int frames) {
+            for (; appended < frames; ++appended) {
+                testsupport::SegmentFragments::append(growing, segment.fragments[appended]);
+            }
+        };
+        const auto expectFrame = [&](VideoFileReader& reader, int index) {
+            auto decoded = reader.decodeFrame(index);
+            ASSERT_TRUE(decoded) << index << " " << kind;
+            EXPECT_EQ(closestFrame(*decoded, sources), index) << kind;
+        };
+
+        appendUpTo(2);
+        auto follower = files.openReader(growing);
+        auto browser = files.openReader(growing);
+        ASSERT_EQ(follower->frameCount(), 2) << kind;
+        // Each newest frame as it comes, past the keyframe at 6 and the one at 12.
+        expectFrame(*follower, 1);
+        for (int index = 2; index < 9; ++index) {
+            EXPECT_FALSE(follower->decodeFrame(index)) << "frame " << index << " is not written yet";
+            appendUpTo(index + 1);
+            expectFrame(*follower, index);
+        }
+        EXPECT_EQ(follower->frameCount(), 9) << kind;
+        // A reader that listed two frames and was left alone meanwhile, asked out of order.
+        for (int index : {7, 3, 8, 0, 5}) {
+            expectFrame(*browser, index);
+        }
+        // One that listed more frames, as it decodes them when they hold little change.
+        auto late = files.openReader(growing);
+        expectFrame(*late, 8);
+        // A frame partly written (cut in its fragment header, then in its picture) is not there yet,
+        // and is once the rest of it is.
+        const std::string_view next = segment.fragments[appended];
+        std::size_t written = 0;
+        for (const std::size_t cut : {std::size_t(24), next.size() / 2}) {
+            testsupport::SegmentFragments::append(growing, next.substr(written, cut - written));
+            written = cut;
+            EXPECT_FALSE(follower->decodeFrame(9)) << "cut at " << cut << ", " << kind;
+            expectFrame(*follower, 8);
+        }
+        testsupport::SegmentFragments::append(growing, next.substr(written));
+        ++appended;
+        expectFrame(*follower, 9);
+        expectFrame(*late, 9);
+        // Several appended at once, then read backwards and forwards across them.
+        appendUpTo(count);
+        for (int index : {13, 10, 11, 4, 12, 12, 6}) {
+            expectFrame(*follower, index);
+        }
+        for (int index : {9, 13}) {
+            expectFrame(*browser, index);
+        }
+        for (int index : {10, 11, 12, 13, 7}) {
+            expectFrame(*late, index);
+        }
+        EXPECT_EQ(follower->decodableFrameCount(), count) << kind;
+    }
+}
+
+// A file put in place of the one a reader listed is not taken for the same file grown: the reader
+// keeps decoding the frames it listed from what it opened, and lists none of the new file's.
+TEST_F(FFmpegVideoFilesTest, AFileReplacedUnderAReaderIsNotTakenForItGrown) {
+    const std::vector<ostrel::BGRAImage> sources = distinctFrames(10, false);
+    const std::vector<ostrel::BGRAImage> first(sources.begin(), sources.begin() + 4);
+    std::vector<ostrel::BGRAImage> other(sources.begin() + 4, sources.end());
+    std::reverse(other.begin(), other.end());
+    writeSegment(files, file, first, 60);
+    auto reader = files.openReader(file);
+    ASSERT_EQ(reader->frameCount(), 4);
+    ASSERT_TRUE(reader->decodeFrame(3));
+    // Replaced whole, as a rewrite does, and overwritten in place with a longer file.
+    const std::filesystem::path replacement = folder.path() / "replacement.mp4";
+    writeSegment(files, replacement, other, 60);
+    std::filesystem::rename(replacement, file);
+    EXPECT_FALSE(reader->decodeFrame(4));
+    auto decoded = reader->decodeFrame(2);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(closestFrame(*decoded, sources), 2);
+
+    auto overwritten = files.openReader(file);
+    ASSERT_EQ(overwritten->frameCount(), 6);
+    ASSERT_TRUE(overwritten->decodeFrame(5));
+    writeSegment(files, file, sources, 60);
+    EXPECT_FALSE(overwritten->decodeFrame(7));
 }
 
 TEST_F(FFmpegVideoFilesTest, AFileCutInTheMiddleOfAFrameKeepsTheFramesBeforeIt) {

@@ -1,6 +1,7 @@
 #include "Platform/Linux/FFmpegVideoFiles.h"
 #include "Platform/MediaError.h"
 #include "Store/FrameImageLoader.h"
+#include "Support/SegmentFragments.h"
 #include "Support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,55 @@ TEST(FrameImageLoaderDecodingTest, DecodesStoredFramesAtEachSize) {
     EXPECT_NEAR(qGreen(full->pixel(1000, 1000)), 220, 6);
 
     EXPECT_FALSE(loader.image(path, 3, 13, FrameImageLoader::Size::thumbnail).has_value());
+}
+
+// The recent list follows the segment the recorder is writing, asking for each newest frame as it is
+// appended: every picture is its own frame's, and the loader reads them all with the decoder it
+// opened first, which learns of the frames appended since instead of being opened again (and
+// decoding every frame since the keyframe again).
+TEST(FrameImageLoaderDecodingTest, FollowsTheSegmentBeingWrittenWithOneDecoder) {
+    struct CountedFiles final : platform::VideoFiles {
+        std::unique_ptr<platform::VideoFileWriter>
+        createWriter(const std::filesystem::path& file,
+                     const platform::VideoEncoderSettings& settings) override {
+            return files.createWriter(file, settings);
+        }
+        std::unique_ptr<platform::VideoFileReader> openReader(const std::filesystem::path& file,
+                                                              platform::DecodeMode mode) override {
+            ++opened;
+            return files.openReader(file, mode);
+        }
+        platform::FFmpegVideoFiles files;
+        int opened = 0;
+    };
+    testsupport::TemporaryDirectory framesFolder;
+    CountedFiles files;
+    constexpr int frameCount = 10;
+    const auto shade = [](int index) { return 20 + 22 * index; };
+    const std::filesystem::path finished = framesFolder.path() / "finished.mp4";
+    {
+        auto writer = files.createWriter(finished, {320, 192, 0.5f, 4, false});
+        for (int i = 0; i < frameCount; ++i) {
+            ostrel::BGRAImage frame(320, 192);
+            std::fill(frame.pixels.begin(), frame.pixels.end(), std::uint8_t(shade(i)));
+            ASSERT_TRUE(writer->appendFrame(frame.view(), i));
+        }
+        writer->finish();
+        ASSERT_EQ(writer->status(), platform::VideoFileWriter::Status::completed);
+    }
+    const auto segment = testsupport::SegmentFragments::read(finished);
+    ASSERT_EQ(segment.fragments.size(), std::size_t(frameCount));
+    const std::string path = "growing.mp4";
+    testsupport::SegmentFragments::append(framesFolder.path() / path, segment.header);
+
+    FrameImageLoader loader(files, framesFolder.path());
+    for (int index = 0; index < frameCount; ++index) {
+        testsupport::SegmentFragments::append(framesFolder.path() / path, segment.fragments[index]);
+        const auto picture = loader.image(path, index, 100 + index, FrameImageLoader::Size::thumbnail);
+        ASSERT_TRUE(picture.has_value()) << index;
+        EXPECT_NEAR(qGreen(picture->pixel(160, 96)), shade(index), 6) << index;
+    }
+    EXPECT_EQ(files.opened, 1);
 }
 
 // Damaged copies of a real segment (cut short, a stretch zeroed, bits flipped), as a full disk, a
