@@ -60,6 +60,23 @@ QString formatDate(const icu::DateFormat* format, ostrel::Time date) {
     return toQString(text);
 }
 
+// `pattern` with its two-letter days and months ("dd", "MM") made one letter, so that they read a
+// day or month typed without its leading zero as well as with it; names of months ("MMM") stay.
+icu::UnicodeString withoutLeadingZeros(const icu::UnicodeString& pattern) {
+    icu::UnicodeString result;
+    for (int32_t at = 0; at < pattern.length();) {
+        const char16_t letter = pattern.charAt(at);
+        int32_t run = 1;
+        while (at + run < pattern.length() && pattern.charAt(at + run) == letter) {
+            ++run;
+        }
+        const bool padded = run == 2 && (letter == u'd' || letter == u'M');
+        result.append(pattern, at, padded ? 1 : run);
+        at += run;
+    }
+    return result;
+}
+
 // The zone of the process (from TZ), as ICU sees it.
 std::string defaultTimeZoneID() {
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
@@ -103,6 +120,7 @@ struct Format::Formatters {
         std::unique_ptr<icu::DateFormat> dayTitle;
         std::unique_ptr<icu::DateFormat> dayMonth;
         std::unique_ptr<icu::DateFormat> dayMonthYear;
+        std::unique_ptr<icu::DateFormat> numericDate;
         std::unique_ptr<icu::DateFormat> weekdayDay; // of calendar dates, so in UTC
     };
 
@@ -132,6 +150,7 @@ struct Format::Formatters {
             formats->dayTitle = fromSkeleton(generator.get(), "EEEEdMMMM", locale, *zone);
             formats->dayMonth = fromSkeleton(generator.get(), "dMMM", locale, *zone);
             formats->dayMonthYear = fromSkeleton(generator.get(), "dMMMyy", locale, *zone);
+            formats->numericDate = fromSkeleton(generator.get(), "yMd", locale, *zone);
             formats->weekdayDay = fromSkeleton(generator.get(), "EEEd", locale, *icu::TimeZone::getGMT());
             return formats;
         });
@@ -290,6 +309,98 @@ QString Format::mediumDate(ostrel::Time date) const {
 
 QString Format::dayTitle(ostrel::Time date) const {
     return formatDate(formatters_->skeletons().dayTitle.get(), date);
+}
+
+QString Format::numericDate(ostrel::Time date) const {
+    return formatDate(formatters_->skeletons().numericDate.get(), date);
+}
+
+std::optional<QDate> Format::readDate(const QString& text, const QDate& today) const {
+    const Formatters& f = *formatters_;
+    const icu::UnicodeString typed(reinterpret_cast<const UChar*>(text.utf16()),
+                                   static_cast<int32_t>(text.size()));
+    const icu::UnicodeString trimmed = icu::UnicodeString(typed).trim();
+    if (trimmed.isEmpty() || !today.isValid()) {
+        return std::nullopt;
+    }
+    if (const QDate iso = QDate::fromString(text.trimmed(), Qt::ISODate); iso.isValid()) {
+        return iso;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(f.locale, status));
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    const auto best = [&](const char* skeleton) {
+        UErrorCode patternStatus = U_ZERO_ERROR;
+        const icu::UnicodeString pattern = generator->getBestPattern(skeleton, patternStatus);
+        return U_SUCCESS(patternStatus) ? pattern : icu::UnicodeString();
+    };
+    icu::UnicodeString medium;
+    if (const auto* mediumFormat = dynamic_cast<const icu::SimpleDateFormat*>(f.mediumDate())) {
+        mediumFormat->toPattern(medium);
+    }
+    // The forms with a year, then those without; a form is tried only when the whole text is taken.
+    struct Form {
+        icu::UnicodeString pattern;
+        bool withYear;
+    };
+    const Form forms[] = {{best("yMd"), true}, {medium, true}, {best("Md"), false}, {best("MMMd"), false}};
+
+    // Dates are read in UTC, so a day is the same whatever the zone; days count from 1970-01-01.
+    const QDate epoch(1970, 1, 1);
+    const auto udateOf = [&](const QDate& date) {
+        return static_cast<UDate>(epoch.daysTo(date)) * 86400000.0;
+    };
+    const auto dateOf = [&](UDate time) {
+        return epoch.addDays(static_cast<qint64>(std::floor(time / 86400000.0)));
+    };
+    std::unique_ptr<icu::Calendar> calendar(f.calendar().clone());
+    calendar->adoptTimeZone(icu::TimeZone::getGMT()->clone());
+    calendar->setLenient(false); // the 30th of February is no date, not the 2nd of March
+    // A two-digit year is one of the hundred years that end with this one.
+    const UDate centuryStart = udateOf(QDate(today.year() - 99, 1, 1));
+
+    for (const Form& form : forms) {
+        if (form.pattern.isEmpty()) {
+            continue;
+        }
+        status = U_ZERO_ERROR;
+        icu::SimpleDateFormat reader(withoutLeadingZeros(form.pattern), f.locale, status);
+        if (U_FAILURE(status)) {
+            continue;
+        }
+        reader.set2DigitYearStart(centuryStart, status);
+        calendar->clear();
+        icu::ParsePosition position(0);
+        reader.parse(trimmed, *calendar, position);
+        if (position.getErrorIndex() >= 0 || position.getIndex() != trimmed.length()) {
+            continue;
+        }
+        if (form.withYear) {
+            status = U_ZERO_ERROR;
+            const UDate time = calendar->getTime(status);
+            if (U_SUCCESS(status)) {
+                return dateOf(time);
+            }
+            continue;
+        }
+        // No year: this year's date if it has come, else the one before it (Feb 29 looks further back).
+        std::unique_ptr<icu::Calendar> now(calendar->clone());
+        status = U_ZERO_ERROR;
+        now->setTime(udateOf(today), status);
+        const int32_t thisYear = now->get(UCAL_EXTENDED_YEAR, status);
+        for (int32_t year = thisYear; U_SUCCESS(status) && year > thisYear - 8; --year) {
+            UErrorCode yearStatus = U_ZERO_ERROR;
+            calendar->set(UCAL_EXTENDED_YEAR, year);
+            const UDate time = calendar->getTime(yearStatus);
+            if (U_SUCCESS(yearStatus) && dateOf(time) <= today) {
+                return dateOf(time);
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 QString Format::weekdayDay(int year, int month, int day) const {

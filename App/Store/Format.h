@@ -2,6 +2,7 @@
 
 #include "Support/Time.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,14 @@ class Format final {
     QString timeWithSeconds(ostrel::Time date) const; // hours, minutes and seconds, 24-hour
     QString mediumDate(ostrel::Time date) const;      // e.g. "Mar 1, 2025"
     QString dayTitle(ostrel::Time date) const;        // weekday, day and month name
+    QString numericDate(ostrel::Time date) const;     // the year in full, e.g. "6/8/2025", "8.6.2025"
+    // The calendar date a person typed in one of the locale's forms: the numeric one, with or without
+    // leading zeros, the medium one with the month's name short or in full ("Jun 8, 2025", "June 8,
+    // 2025"), either of them without the year ("6/8", "Jun 8"), or 2025-06-08. A year left out makes
+    // the latest such date not after `today`; a year in two digits is one of the hundred that end with
+    // `today`'s. Nothing when the text is not wholly such a date or names no day of the calendar
+    // ("2/30/2025").
+    std::optional<QDate> readDate(const QString& text, const QDate& today) const;
     // A calendar date (month 1 to 12) as its short weekday and day of the month, in the locale's
     // order ("1 Sat", "Sa., 1."); empty when there is no such date.
     QString weekdayDay(int year, int month, int day) const;

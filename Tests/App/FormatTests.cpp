@@ -80,6 +80,66 @@ TEST(Format, DatesAndTimesFollowTheLocaleAndZone) {
     EXPECT_EQ(utc.timeWithSeconds(saturdayAfternoon).toStdString(), "11:05:09");
 }
 
+TEST(Format, ATypedDateIsReadInTheLocalesFormsWithTheYearLeftOutOrShort) {
+    const Format german("de_DE", "Europe/Istanbul");
+    const Format british("en_GB", "Europe/Istanbul");
+    const Format thai("th_TH", "Asia/Bangkok"); // a Buddhist calendar: 2025 is 2568
+    const QDate today(2025, 3, 1);
+    struct Case {
+        const Format& format;
+        const char* typed;
+        QDate expected;
+    };
+    const Case cases[] = {
+        // The form the date field shows, and that form with leading zeros, spaces or a short year.
+        {english(), "2/14/2025", QDate(2025, 2, 14)},
+        {english(), " 02/14/2025 ", QDate(2025, 2, 14)},
+        {english(), "2/14/25", QDate(2025, 2, 14)},
+        {english(), "3/2/25", QDate(2025, 3, 2)}, // a short year is of the hundred ending with this one
+        {english(), "1/1/26", QDate(1926, 1, 1)},
+        {english(), "3/2/2025", QDate(2025, 3, 2)}, // a year in full is taken as typed, even ahead
+        {english(), "12/31/99", QDate(1999, 12, 31)},
+        // The month's name, short or in full, with or without the year.
+        {english(), "Feb 14, 2025", QDate(2025, 2, 14)},
+        {english(), "february 14, 2025", QDate(2025, 2, 14)},
+        {english(), "Feb 14", QDate(2025, 2, 14)},
+        // Without a year: this year's date when it has come, else last year's.
+        {english(), "2/14", QDate(2025, 2, 14)},
+        {english(), "3/1", QDate(2025, 3, 1)},
+        {english(), "12/25", QDate(2024, 12, 25)},
+        {english(), "2/29", QDate(2024, 2, 29)},
+        {english(), "2025-02-14", QDate(2025, 2, 14)},
+        {german, "14.2.2025", QDate(2025, 2, 14)},
+        {german, "14.02.25", QDate(2025, 2, 14)},
+        {german, "14.2.", QDate(2025, 2, 14)},
+        {british, "14/02/2025", QDate(2025, 2, 14)},
+        {british, "14/2/25", QDate(2025, 2, 14)},
+        {thai, "14/2/2568", QDate(2025, 2, 14)},
+        // Not a date: no such day, text left over, another locale's order, or no date at all.
+        {english(), "2/30/2025", QDate()},
+        {english(), "13/1/2025", QDate()},
+        {english(), "2/14/2025x", QDate()},
+        {english(), "14.2.2025", QDate()},
+        {english(), "2025-02-30", QDate()},
+        {english(), "yesterday", QDate()},
+        {english(), "14", QDate()},
+        {english(), "", QDate()},
+        {english(), "   ", QDate()},
+        {german, "2/14/2025", QDate()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.format.readDate(QString::fromUtf8(c.typed), today).value_or(QDate()), c.expected)
+            << c.typed;
+    }
+    // What the field shows reads back as the same day.
+    for (const Format* format : {&english(), &german, &british, &thai}) {
+        const QString shown = format->numericDate(saturdayAfternoon);
+        EXPECT_EQ(format->readDate(shown, today), today) << shown.toStdString();
+    }
+    EXPECT_EQ(english().numericDate(saturdayAfternoon).toStdString(), "3/1/2025");
+    EXPECT_EQ(german.numericDate(saturdayAfternoon).toStdString(), "1.3.2025");
+}
+
 TEST(Format, MomentLabelJudgesTodayAndYesterdayAgainstTheGivenNow) {
     const Format& f = english();
     const ostrel::Time now = saturdayAfternoon;

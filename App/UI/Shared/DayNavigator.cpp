@@ -1,12 +1,14 @@
 #include "UI/Shared/DayNavigator.h"
 
+#include "UI/Settings/SymbolText.h"
 #include "UI/Theme/Symbols.h"
 #include "UI/Theme/Theme.h"
 
-#include <QDateEdit>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QSignalBlocker>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,7 +41,10 @@ DayNavigator::DayNavigator(const ostrel::Clock& clock, const Format& format, QWi
       title_(new QLabel(this)), relative_(new QLabel(this)),
       next_(arrowButton("nextDay", "chevron.right", tr("Next day"),
                         QKeySequence(Qt::CTRL | Qt::Key_BracketRight), this)),
-      field_(new QDateEdit(this)), today_(new QToolButton(this)) {
+      field_(new QLineEdit(this)),
+      fieldProblem_(new SymbolText("exclamationmark.triangle", QString(), Theme::TextStyle::caption,
+                                   Theme::DynamicColor(Theme::red), this)),
+      today_(new QToolButton(this)) {
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(spacing);
 
@@ -54,8 +59,13 @@ DayNavigator::DayNavigator(const ostrel::Clock& clock, const Format& format, QWi
 
     field_->setObjectName("dayField");
     field_->setFixedWidth(fieldWidth);
-    field_->setKeyboardTracking(false); // a date is taken once typed, not at every digit
     field_->setAccessibleName(tr("Day"));
+    field_->setToolTip(tr("Type a date and press Return to go to that day"));
+    field_->installEventFilter(this);
+    fieldProblem_->setObjectName("dayFieldProblem");
+    // On one line beside the field, so that the header keeps its height when it shows.
+    fieldProblem_->label()->setWordWrap(false);
+    fieldProblem_->hide();
 
     today_->setObjectName("todayButton");
     today_->setAutoRaise(true);
@@ -67,21 +77,15 @@ DayNavigator::DayNavigator(const ostrel::Clock& clock, const Format& format, QWi
     row_->addWidget(next_);
     row_->addLayout(titles);
     row_->addWidget(field_);
+    row_->addWidget(fieldProblem_);
     row_->addWidget(today_);
     row_->addStretch(1);
 
     connect(previous_, &QToolButton::clicked, this, [this] { shift(-1); });
     connect(next_, &QToolButton::clicked, this, [this] { shift(1); });
     connect(today_, &QToolButton::clicked, this, [this] { choose(calendar_.startOfDay(clock_.now())); });
-    // Only the user's edits arrive here: the navigator sets the field under a signal blocker.
-    connect(field_, &QDateEdit::dateChanged, this, [this](const QDate& date) {
-        const ostrel::Time start = calendar_.startOfDay(date);
-        if (start <= clock_.now()) {
-            choose(start);
-        } else {
-            refresh();
-        }
-    });
+    connect(field_, &QLineEdit::returnPressed, this, &DayNavigator::takeTypedDate);
+    connect(field_, &QLineEdit::textEdited, fieldProblem_, &QWidget::hide);
     refresh();
 }
 
@@ -109,6 +113,7 @@ void DayNavigator::shift(int days) {
 
 void DayNavigator::choose(ostrel::Time day) {
     if (day == day_) {
+        refresh(); // the field shows the day in full again, as it was typed or not
         return;
     }
     day_ = day;
@@ -116,21 +121,66 @@ void DayNavigator::choose(ostrel::Time day) {
     emit dayChosen(day);
 }
 
+void DayNavigator::takeTypedDate() {
+    if (field_->text().trimmed().isEmpty()) {
+        refresh(); // nothing typed: the day shown stays and the field says it again
+        return;
+    }
+    const ostrel::Time now = clock_.now();
+    const std::optional<QDate> date = format_.readDate(field_->text(), calendar_.calendarDay(now));
+    if (!date) {
+        refuseTypedDate(tr("Not a date. Type one like %1.").arg(format_.numericDate(day_)));
+        return;
+    }
+    const ostrel::Time start = calendar_.startOfDay(*date);
+    if (start > now) {
+        refuseTypedDate(tr("%1 is still to come.").arg(format_.mediumDate(start)));
+        return;
+    }
+    choose(start);
+}
+
+void DayNavigator::refuseTypedDate(const QString& why) {
+    // The typed text stays, selected, so that it can be mended or typed over.
+    fieldProblem_->setText(why);
+    fieldProblem_->show();
+    field_->selectAll();
+}
+
 void DayNavigator::refresh() {
+    refreshLabels();
+    field_->setText(format_.numericDate(day_));
+    fieldProblem_->hide();
+}
+
+void DayNavigator::refreshLabels() {
     const ostrel::Time now = clock_.now();
     const bool today = calendar_.isToday(day_, now);
     title_->setText(format_.dayTitle(day_));
     relative_->setText(calendar_.relativeLabel(day_, now));
     next_->setEnabled(!today);
     today_->setVisible(!today);
-    const QSignalBlocker blocker(field_);
-    field_->setMaximumDate(calendar_.calendarDay(now));
-    field_->setDate(calendar_.calendarDay(day_));
 }
 
 void DayNavigator::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    refresh(); // today may have moved on while the navigator was hidden
+    refreshLabels(); // today may have moved on while the navigator was hidden
+}
+
+bool DayNavigator::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_) {
+        const bool escape = event->type() == QEvent::KeyPress &&
+                            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                            (field_->isModified() || fieldProblem_->isVisible());
+        // The field's own menu takes the focus for a moment and gives it back.
+        const bool left = event->type() == QEvent::FocusOut &&
+                          static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason;
+        if (escape || left) {
+            refresh(); // a text not taken gives way to the day shown
+            return escape;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace vesperline

@@ -6,18 +6,22 @@
 
 #include <QWidget>
 
-class QDateEdit;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QToolButton;
 
 namespace vesperline {
 
+class SymbolText;
+
 // The day header of the timeline and the journal: steps a calendar day back or forward (Ctrl+[ and
-// Ctrl+]), jumps back to today, or takes a date from its date field, never a day after now. It shows
-// the day as a title with a relative label under it, and optionally a screen's own controls at its
-// trailing end. The screen owns the day: it hands it in with `setDay` and takes the user's choice
-// from `dayChosen`.
+// Ctrl+]), jumps back to today, or goes to a date typed into its date field in one of the locale's
+// forms (`Format::readDate`) when Return is pressed, never to a day after now. A text that is no date,
+// or a day still to come, is refused with a word beside the field and the day shown stays; Escape or
+// leaving the field puts the day shown back in it. It shows the day as a title with a relative label
+// under it, and optionally a screen's own controls at its trailing end. The screen owns the day: it
+// hands it in with `setDay` and takes the user's choice from `dayChosen`.
 class DayNavigator final : public QWidget {
     Q_OBJECT
 
@@ -40,10 +44,16 @@ class DayNavigator final : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void choose(ostrel::Time day);
+    void takeTypedDate();
+    void refuseTypedDate(const QString& why);
+    // Shows the day in the labels and the field.
     void refresh();
+    // Shows the day in the labels, which also depend on today.
+    void refreshLabels();
 
     const ostrel::Clock& clock_;
     const Format& format_;
@@ -54,7 +64,8 @@ class DayNavigator final : public QWidget {
     QLabel* title_;
     QLabel* relative_;
     QToolButton* next_;
-    QDateEdit* field_;
+    QLineEdit* field_;
+    SymbolText* fieldProblem_;
     QToolButton* today_;
     QWidget* trailing_ = nullptr;
 };

@@ -1,10 +1,11 @@
 #include "UI/Shared/DayNavigator.h"
 #include "Support/ManualClock.h"
 #include "Support/ViewPictures.h"
+#include "UI/Settings/SymbolText.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -127,32 +128,100 @@ TEST(DayNavigatorTest, OnTodayOnlyTheWayBackIsOpen) {
     EXPECT_EQ(chosen.at(1).at(0).toDouble(), berlinJune11);
 }
 
-TEST(DayNavigatorTest, TodayAndTheDateFieldStoreTheStartOfADayNotAfterNow) {
+TEST(DayNavigatorTest, TodayStoresTheStartOfTheDayAndADayHandedInIsNotAnnouncedBack) {
     testsupport::ManualClock clock(berlinJune11At1000);
     DayNavigator navigator(clock, berlin());
     navigator.setDay(berlinJune10At1530); // a screen's day with a time of day
     navigator.show();
     QSignalSpy chosen(&navigator, &DayNavigator::dayChosen);
-    auto* field = navigator.findChild<QDateEdit*>("dayField");
-    EXPECT_EQ(field->date(), QDate(2025, 6, 10));
-    EXPECT_EQ(field->maximumDate(), QDate(2025, 6, 11));
+    auto* field = navigator.findChild<QLineEdit*>("dayField");
+    EXPECT_EQ(field->text().toStdString(), "6/10/2025");
 
     QTest::mouseClick(navigator.findChild<QToolButton*>("todayButton"), Qt::LeftButton);
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toDouble(), berlinJune11);
+    EXPECT_EQ(field->text().toStdString(), "6/11/2025");
 
-    field->setDate(QDate(2025, 6, 8));
-    ASSERT_EQ(chosen.count(), 2);
-    EXPECT_EQ(chosen.at(1).at(0).toDouble(), berlinJune8);
-    field->setDate(QDate(2025, 6, 12)); // after now: the field keeps to today
-    EXPECT_EQ(field->date(), QDate(2025, 6, 11));
-    EXPECT_EQ(chosen.at(chosen.count() - 1).at(0).toDouble(), berlinJune11);
-
-    // A day handed in by the screen is shown and not announced back.
     navigator.setDay(berlinMarch30);
-    EXPECT_EQ(field->date(), QDate(2025, 3, 30));
+    EXPECT_EQ(field->text().toStdString(), "3/30/2025");
     EXPECT_EQ(navigator.findChild<QLabel*>("dayTitle")->text().toStdString(), "Sunday, March 30");
-    EXPECT_EQ(chosen.count(), 3);
+    EXPECT_EQ(chosen.count(), 1);
+}
+
+TEST(DayNavigatorTest, ATypedDateGoesToItsDayOnReturnAndAnyOtherTextKeepsTheDayShown) {
+    testsupport::ManualClock clock(berlinJune11At1000);
+    struct Case {
+        const char* typed;
+        std::optional<ostrel::Time> chosen; // none: the day shown stays
+        const char* fieldAfter;             // what the field holds after Return
+        const char* problem;                // the word under the field, if any
+    };
+    const Case cases[] = {
+        {"6/8/2025", berlinJune8, "6/8/2025", nullptr},
+        {" 06/08/25 ", berlinJune8, "6/8/2025", nullptr},
+        {"6/8", berlinJune8, "6/8/2025", nullptr},
+        {"Jun 8, 2025", berlinJune8, "6/8/2025", nullptr},
+        {"3/30/2025", berlinMarch30, "3/30/2025", nullptr}, // a day that began at 23 hours
+        {"2025-06-11", berlinJune11, "6/11/2025", nullptr},
+        {"12/25", 1735081200, "12/25/2024", nullptr},      // no year: the last Christmas that has come
+        {"6/10/2025", std::nullopt, "6/10/2025", nullptr}, // the day shown itself: nothing announced
+        {"2/30/2025", std::nullopt, "2/30/2025", "Not a date. Type one like 6/10/2025."},
+        {"6//2025", std::nullopt, "6//2025", "Not a date. Type one like 6/10/2025."},
+        {"last week", std::nullopt, "last week", "Not a date. Type one like 6/10/2025."},
+        {"6/12/2025", std::nullopt, "6/12/2025", "Jun 12, 2025 is still to come."},
+        {"1/1/2030", std::nullopt, "1/1/2030", "Jan 1, 2030 is still to come."},
+        {"", std::nullopt, "6/10/2025", nullptr},
+        {"   ", std::nullopt, "6/10/2025", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DayNavigator navigator(clock, berlin());
+        navigator.setDay(berlinJune10);
+        navigator.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
+        QSignalSpy chosen(&navigator, &DayNavigator::dayChosen);
+        auto* field = navigator.findChild<QLineEdit*>("dayField");
+        auto* problem = navigator.findChild<SymbolText*>("dayFieldProblem");
+        field->setFocus();
+        field->selectAll();
+        if (*c.typed) {
+            QTest::keyClicks(field, c.typed);
+        } else {
+            QTest::keyClick(field, Qt::Key_Delete);
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+
+        ASSERT_EQ(chosen.count(), c.chosen ? 1 : 0);
+        EXPECT_EQ(navigator.day(), c.chosen.value_or(berlinJune10));
+        EXPECT_EQ(field->text().toStdString(), c.fieldAfter);
+        EXPECT_EQ(problem->isVisible(), c.problem != nullptr);
+        if (c.problem) {
+            EXPECT_EQ(problem->label()->text().toStdString(), c.problem);
+            EXPECT_EQ(navigator.findChild<QLabel*>("dayTitle")->text().toStdString(), "Tuesday, June 10");
+            // Typing mends it; Escape puts the day shown back.
+            QTest::keyClick(field, Qt::Key_Backspace);
+            EXPECT_FALSE(problem->isVisible());
+            QTest::keyClick(field, Qt::Key_Escape);
+            EXPECT_EQ(field->text().toStdString(), "6/10/2025");
+            EXPECT_EQ(chosen.count(), 0);
+        }
+    }
+}
+
+TEST(DayNavigatorTest, LeavingTheFieldPutsTheDayShownBack) {
+    testsupport::ManualClock clock(berlinJune11At1000);
+    DayNavigator navigator(clock, berlin());
+    navigator.setDay(berlinJune10);
+    navigator.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
+    QSignalSpy chosen(&navigator, &DayNavigator::dayChosen);
+    auto* field = navigator.findChild<QLineEdit*>("dayField");
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "6/8/2025");
+    navigator.findChild<QToolButton*>("previousDay")->setFocus();
+    EXPECT_EQ(field->text().toStdString(), "6/10/2025");
+    EXPECT_EQ(chosen.count(), 0);
 }
 
 TEST(DayNavigatorTest, Pictures) {
@@ -169,4 +238,16 @@ TEST(DayNavigatorTest, Pictures) {
         navigator->resize(640, navigator->sizeHint().height());
         return navigator;
     }));
+    for (const auto& [name, typed] : {std::pair{"day-navigator-not-a-date", "last week"},
+                                      std::pair{"day-navigator-still-to-come", "6/12/2025"}}) {
+        EXPECT_TRUE(testsupport::savePictures(name, [&, typed = typed] {
+            auto navigator = std::make_unique<DayNavigator>(clock, berlin());
+            navigator->setDay(berlinJune8);
+            auto* field = navigator->findChild<QLineEdit*>("dayField");
+            field->setText(QString::fromUtf8(typed));
+            emit field->returnPressed();
+            navigator->resize(640, navigator->sizeHint().height());
+            return navigator;
+        }));
+    }
 }

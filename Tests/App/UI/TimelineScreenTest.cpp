@@ -12,6 +12,7 @@
 #include "UI/Timeline/TimelineBar.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <tuple>
 
 using namespace vesperline;
 using testsupport::Moment;
@@ -271,6 +273,18 @@ TEST_F(TimelineScreenTest, TheDayNavigatorChoosesTheDayAndFollowsRequests) {
     settle();
     EXPECT_EQ(find<QLabel>(*screen, "dayTitle")->text(), "Monday, March 3");
     EXPECT_EQ(screen->controller().frames()->size(), 90u);
+
+    // A date typed into the field goes to that day on Return; one still to come leaves today shown.
+    auto* field = find<QLineEdit>(*screen, "dayField");
+    for (const auto& [typed, title, moments] :
+         {std::tuple{"3/2/2025", "Sunday, March 2", 1u}, std::tuple{"3/4/2025", "Sunday, March 2", 1u},
+          std::tuple{"Mar 3", "Monday, March 3", 90u}}) {
+        field->setText(QString::fromUtf8(typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(find<QLabel>(*screen, "dayTitle")->text().toStdString(), title) << typed;
+        EXPECT_EQ(screen->controller().frames()->size(), moments) << typed;
+    }
 }
 
 TEST_F(TimelineScreenTest, DeletingTheShownMomentShowsTheNearestRemainingOne) {
