@@ -3,6 +3,7 @@
 // drain for every way of ending (a quit from the app or SIGTERM, SIGINT or SIGHUP).
 #include "Model/AppDelegate.h"
 #include "Model/DatabaseAlertBox.h"
+#include "Model/DialogFrame.h"
 #include "Model/StatusItemController.h"
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/BackendModule.h"
@@ -227,6 +228,7 @@ int main(int argc, char** argv) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Vesperline"),
                         QCoreApplication::translate("DataFolderLock", "Vesperline cannot start"));
         box.setObjectName("dataFolderLockAlert");
+        DialogFrame::apply(box);
         box.setInformativeText(text);
         box.exec();
         return 1;

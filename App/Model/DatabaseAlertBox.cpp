@@ -1,5 +1,7 @@
 #include "Model/DatabaseAlertBox.h"
 
+#include "Model/DialogFrame.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,6 +11,7 @@ bool DatabaseAlertBox::present(bool damaged, const QString& message) {
     const Texts texts = DatabaseAlert::texts(damaged, message);
     QMessageBox box(QMessageBox::Critical, texts.title, texts.title);
     box.setObjectName("databaseAlert");
+    DialogFrame::apply(box);
     box.setInformativeText(texts.text);
     QPushButton* first = box.addButton(texts.firstButton, QMessageBox::AcceptRole);
     QPushButton* second = box.addButton(texts.secondButton, QMessageBox::RejectRole);
@@ -23,6 +26,7 @@ void DatabaseAlertBox::presentRebuilt(const ostrel::RebuildLosses& losses) {
     const Texts texts = DatabaseAlert::rebuiltTexts(losses);
     QMessageBox box(QMessageBox::Information, texts.title, texts.title);
     box.setObjectName("databaseRebuilt");
+    DialogFrame::apply(box);
     box.setInformativeText(texts.text);
     box.setDefaultButton(box.addButton(texts.firstButton, QMessageBox::AcceptRole));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);

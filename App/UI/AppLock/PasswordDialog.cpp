@@ -1,6 +1,6 @@
 #include "UI/AppLock/PasswordDialog.h"
 
-#include "UI/Shared/DialogFrame.h"
+#include "Model/DialogFrame.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,8 +1,7 @@
 #include "UI/Main/SidebarStatus.h"
 
-#include "UI/Shared/DialogFrame.h"
-
 #include "Model/AppModel.h"
+#include "Model/DialogFrame.h"
 #include "UI/MenuBar/MenuBarController.h"
 #include "UI/Shared/PageParts.h"
 #include "UI/Shared/RoundedBox.h"

@@ -1,7 +1,6 @@
 #include "UI/Moment/MomentDetail.h"
 
-#include "UI/Shared/DialogFrame.h"
-
+#include "Model/DialogFrame.h"
 #include "UI/Shared/ActivityIndicator.h"
 #include "UI/Shared/AppIconView.h"
 #include "UI/Shared/Divider.h"

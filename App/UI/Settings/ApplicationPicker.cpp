@@ -1,7 +1,6 @@
 #include "UI/Settings/ApplicationPicker.h"
 
-#include "UI/Shared/DialogFrame.h"
-
+#include "Model/DialogFrame.h"
 #include "Platform/InstalledApplications.h"
 #include "UI/Shared/AppIconView.h"
 

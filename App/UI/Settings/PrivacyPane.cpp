@@ -1,8 +1,7 @@
 #include "UI/Settings/PrivacyPane.h"
 
-#include "UI/Shared/DialogFrame.h"
-
 #include "Model/AppSettings.h"
+#include "Model/DialogFrame.h"
 #include "Platform/InstalledApplications.h"
 #include "Runtime/Log.h"
 #include "UI/Settings/ApplicationPicker.h"

@@ -37,6 +37,15 @@ TEST(DatabaseAlertTest, DamageOffersANewMemoryAnyOtherErrorShowsItselfAndOffersT
     }
 }
 
+// A dialog's frame: a title and a close button, no minimise or maximise button, in front of everything.
+void expectQuestionFrame(const QWidget& box) {
+    const Qt::WindowFlags flags = box.windowFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "without it the window manager adds its own buttons";
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+}
+
 // Presents the alert and, once it is up, checks it and clicks the button with `choice` as its text.
 bool answerAlert(bool damaged, const QString& message, const QString& choice, QStringList& seen) {
     QTimer::singleShot(0, [&] {
@@ -47,6 +56,7 @@ bool answerAlert(bool damaged, const QString& message, const QString& choice, QS
         seen << box->text() << box->informativeText();
         seen << "default: " + (box->defaultButton() ? box->defaultButton()->text() : QString());
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        expectQuestionFrame(*box);
         testsupport::savePictures(*box, damaged ? "database-alert-damaged" : "database-alert-error");
         for (QAbstractButton* button : box->buttons()) {
             seen << button->text();
@@ -108,6 +118,7 @@ TEST(DatabaseAlertTest, TheNoticeOfARebuildHasOneButton) {
             return;
         }
         EXPECT_EQ(box->icon(), QMessageBox::Information);
+        expectQuestionFrame(*box);
         seen << box->text() << box->informativeText();
         testsupport::savePictures(*box, "database-rebuilt");
         ASSERT_EQ(box->buttons().size(), 1);
