@@ -39,8 +39,8 @@ std::optional<SkipReason> reasonFor(Verdict verdict, const FrontmostApp& app) {
 
 WindowJudge::WindowJudge(WindowInspector& inspector, platform::WindowServer& windowServer,
                          platform::Workspace& workspace)
-    : inspector_(inspector), secureWindows_(inspector, windowServer, workspace), kinds_(workspace),
-      windowList_(windowServer, kinds_) {}
+    : inspector_(inspector), windowServer_(windowServer), secureWindows_(inspector, windowServer, workspace),
+      kinds_(workspace), windowList_(windowServer, kinds_) {}
 
 ostrel::PrivacySettings WindowJudge::settings(const RecorderConfig& config) {
     return {config.skipPrivateWindows, config.excludedSites, config.excludedApps,
@@ -206,12 +206,30 @@ WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel
     Picture result;
     result.verdicts = browserPrivacy().evaluate(current, previous, settings(config), now, described);
     result.masks = ostrel::WindowPrivacy::masks(previous, current, result.verdicts, display, padding);
-    result.hidesAWindow =
-        std::any_of(current.begin(), current.end(), [&](const ostrel::ScreenWindow& window) {
-            const auto verdict = result.verdicts.find(window.id);
-            return verdict == result.verdicts.end() || ostrel::WindowPrivacy::needsMask(verdict->second);
-        });
+    result.hidesAWindow = hiddenWindowOpen(current, result.verdicts);
     return result;
+}
+
+bool WindowJudge::hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& current,
+                                   const ostrel::WindowPrivacy::VerdictMap& verdicts) {
+    for (const ostrel::ScreenWindow& window : current) {
+        const auto verdict = verdicts.find(window.id);
+        if (verdict == verdicts.end() || ostrel::WindowPrivacy::needsMask(verdict->second)) {
+            hiddenWindows_.insert(window.id);
+        } else {
+            hiddenWindows_.erase(window.id);
+        }
+    }
+    if (hiddenWindows_.empty()) {
+        return false;
+    }
+    // Without the list of open windows, none is taken as closed.
+    if (const auto open = windowServer_.openWindows()) {
+        std::erase_if(hiddenWindows_, [&](std::uint32_t id) {
+            return std::find(open->begin(), open->end(), id) == open->end();
+        });
+    }
+    return !hiddenWindows_.empty();
 }
 
 bool WindowJudge::isBrowser(const FrontmostApp& app) {

@@ -50,8 +50,9 @@ class WindowJudge final {
     struct Picture {
         ostrel::WindowPrivacy::VerdictMap verdicts;
         std::optional<std::vector<ostrel::Rect>> masks;
-        // A window of the list is hidden, on this display or another: what shows other windows'
-        // titles (panels, switchers, notifications) may show its title, and is blanked too.
+        // A window of the list is hidden, on this display or another, or was hidden when last on
+        // screen and is still open (minimised, on another desktop): what shows other windows' titles
+        // (panels, switchers, notifications) may show its title, and is blanked too.
         bool hidesAWindow = false;
     };
 
@@ -98,12 +99,20 @@ class WindowJudge final {
     WindowKinds::Kind decided(std::int32_t pid, WindowKinds::Kind kind);
     // The facts of a window of a process of this kind, before anything of the window is read.
     static ostrel::WindowFacts describedFacts(const WindowKinds::Kind& kind);
+    // Learns which of the listed windows are hidden, forgets those closed, and tells whether any
+    // window hidden when last on screen is still open.
+    bool hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& current,
+                          const ostrel::WindowPrivacy::VerdictMap& verdicts);
 
     WindowInspector& inspector_;
+    platform::WindowServer& windowServer_;
     SecureWindows secureWindows_;
     WindowKinds kinds_;
     WindowList windowList_;
     std::unique_ptr<BrowserPrivacy> browserPrivacy_; // made on first use
+    // The windows hidden when last judged, kept until they close: a minimised window leaves the list of
+    // those on screen, not a panel's task list.
+    std::set<std::uint32_t> hiddenWindows_;
 };
 
 } // namespace vesperline

@@ -983,7 +983,7 @@ TEST_F(RecorderCaptureTest, ThePageAfterAnExcludedOneInTheSameTabIsKeptFromItsFi
     EXPECT_EQ(statsColumn("frames_skipped"), 2) << "the excluded page and the hidden picture";
 }
 
-TEST_F(RecorderCaptureTest, WhatShowsOtherWindowsTitlesIsBlankedWhileAnyWindowIsHidden) {
+TEST_F(RecorderCaptureTest, WhatShowsOtherWindowsTitlesIsBlankedWhileAnyHiddenWindowIsOpen) {
     show(editorPID, editor, "Editor", "Draft", {longDraft});
     workspace.applications[browserPID] = {browserPID, "firefox", "Firefox"};
     const platform::WindowServerWindow editorWindow{
@@ -1020,10 +1020,32 @@ TEST_F(RecorderCaptureTest, WhatShowsOtherWindowsTitlesIsBlankedWhileAnyWindowIs
     tick();
     deliver(screen, 0.5, regions);
     ASSERT_TRUE(tickUntilSaved(2));
-    const auto blanked = ostrel::FrameMasker::mask(screen.view(), {{0, 70.0 / 80, 1, 10.0 / 80}});
-    ASSERT_TRUE(blanked);
-    EXPECT_EQ(storedHash(1), DisplayCapturer::frameHash(blanked->view())) << "the panel is blanked";
+    const auto withPanelBlanked = [](const ostrel::BGRAImage& shown) {
+        return *ostrel::FrameMasker::mask(shown.view(), {{0, 70.0 / 80, 1, 10.0 / 80}});
+    };
+    EXPECT_EQ(storedHash(1), DisplayCapturer::frameHash(withPanelBlanked(screen).view()))
+        << "the panel is blanked";
     EXPECT_NE(storedHash(1), storedHash(0));
+
+    // Minimised, the hidden window leaves the windows on screen but stays open: the panel still lists
+    // it. The editor's page changes, so that a moment is kept.
+    windowServer.windows = {editorWindow};
+    windowServer.open = std::vector<std::uint32_t>{1, 2};
+    names.emplace_back(20, 0);
+    const ostrel::BGRAImage edited = picture(names);
+    deliver(edited, 0.5, regions);
+    ASSERT_TRUE(tickUntilSaved(3));
+    EXPECT_EQ(storedHash(2), DisplayCapturer::frameHash(withPanelBlanked(edited).view()))
+        << "the panel is blanked while the hidden window is minimised";
+
+    // Closed, it is gone from the panel too.
+    windowServer.open = std::vector<std::uint32_t>{1};
+    names.emplace_back(21, 0);
+    const ostrel::BGRAImage editedAgain = picture(names);
+    deliver(editedAgain, 0.5, regions);
+    ASSERT_TRUE(tickUntilSaved(4));
+    EXPECT_EQ(storedHash(3), DisplayCapturer::frameHash(editedAgain.view()))
+        << "the panel is kept once the hidden window is closed";
 }
 
 TEST_F(RecorderCaptureTest, RecognitionReadsOnlyTheActiveWindowsOwnPixels) {
