@@ -111,16 +111,24 @@ InstalledProgram::~InstalledProgram() {
     }
 }
 
-bool compositing() {
+std::optional<std::string> compositingManager() {
     const auto x11 = platform::X11Connection::open();
     if (!x11) {
-        return false;
+        return std::nullopt;
     }
     xcb_connection_t* connection = x11->connection();
     const auto owner = platform::x11Reply(xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, platform::internAtom(connection, "_NET_WM_CM_S0")),
         nullptr));
-    return owner && owner->owner != XCB_NONE;
+    if (!owner || owner->owner == XCB_NONE) {
+        return std::nullopt;
+    }
+    return x11->stringProperty(x11->requestProperty(owner->owner, XCB_ATOM_WM_NAME, XCB_ATOM_STRING))
+        .value_or(std::string());
+}
+
+bool compositing() {
+    return compositingManager().has_value();
 }
 
 Compositor::Compositor(bool wanted) : wanted_(wanted) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace vesperline::desktoptest {
 
@@ -68,7 +69,10 @@ class InstalledProgram {
     bool started_ = false;
 };
 
-// Whether a compositing manager runs on the session's screen: it owns `_NET_WM_CM_S0`.
+// The name the compositing manager of the session's screen gives the window that owns `_NET_WM_CM_S0`
+// ("picom", "xcompmgr"), empty where it gives none; absent when none runs.
+std::optional<std::string> compositingManager();
+// Whether a compositing manager runs on the session's screen.
 bool compositing();
 
 // The session's screen with or without a compositing manager, for one test: when one is wanted and

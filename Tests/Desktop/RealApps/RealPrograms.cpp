@@ -3,6 +3,7 @@
 #include "DesktopSession.h"
 
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -86,8 +87,9 @@ RealPrograms::~RealPrograms() {
 
 QStringList RealPrograms::missing() {
     QStringList missing;
-    for (const QString program : {"firefox-esr", "chromium", "epiphany", "dillo", "lowriter", "localc",
-                                  "mousepad", "xterm", "pinentry-qt", "ssh-askpass"}) {
+    for (const QString program :
+         {"firefox-esr", "chromium", "epiphany", "dillo", "qutebrowser", "lowriter", "localc", "mousepad",
+          "xterm", "pinentry-qt", "ssh-askpass", "tint2", "lxpanel"}) {
         if (QStandardPaths::findExecutable(program).isEmpty()) {
             missing << program;
         }
@@ -179,6 +181,30 @@ void RealPrograms::dillo(const QString& url) {
     start("dillo", {url});
 }
 
+void RealPrograms::qutebrowser(const QString& url, bool privateWindow) {
+    const std::filesystem::path profile = home_ / "qutebrowser";
+    // Its own proxy setting follows the environment's, which reaches nothing beyond the loopback network.
+    QStringList arguments{"--basedir", QString::fromStdString(profile.string()), "-s", "content.proxy",
+                          "system"};
+    // Its web engine's sandbox refuses to run as root.
+    if (::geteuid() == 0) {
+        arguments.append({"--qt-flag", "no-sandbox"});
+    }
+    if (qutebrowserRunning_) {
+        handOver("qutebrowser",
+                 arguments << "--target" << (privateWindow ? "private-window" : "window") << url);
+        return;
+    }
+    // The quick start page it opens on its first start is a page of the internet.
+    std::filesystem::create_directories(profile / "data");
+    std::ofstream(profile / "data" / "state") << "[general]\nquickstart-done = 1\n";
+    if (privateWindow) {
+        arguments.append({"--target", "private-window"});
+    }
+    start("qutebrowser", arguments << url);
+    qutebrowserRunning_ = true;
+}
+
 void RealPrograms::office(const QString& launcher, const std::filesystem::path& file) {
     const std::filesystem::path profile = home_ / "libreoffice";
     if (!std::filesystem::exists(profile / "user" / "registrymodifications.xcu")) {
@@ -228,6 +254,41 @@ void RealPrograms::sshAskpass(const QString& prompt) {
     start("ssh-askpass", {prompt});
 }
 
+void RealPrograms::tint2TaskList() {
+    const std::filesystem::path config = home_ / "tint2rc";
+    // A background is defined by the lines from its `rounded`; it is the first, numbered 1.
+    std::ofstream(config) << R"(rounded = 0
+border_width = 0
+background_color = #ffffff 100
+border_color = #000000 0
+panel_items = T
+panel_size = 100% 44
+panel_position = bottom center horizontal
+panel_layer = top
+panel_background_id = 1
+disable_transparency = 1
+taskbar_mode = single_desktop
+task_text = 1
+task_icon = 0
+task_centered = 0
+task_tooltip = 0
+task_maximum_size = 460 44
+task_padding = 6 2 4
+task_background_id = 1
+task_active_background_id = 1
+task_iconified_background_id = 1
+task_font = DejaVu Sans 14
+task_font_color = #000000 100
+task_active_font_color = #000000 100
+task_iconified_font_color = #000000 100
+)";
+    start("tint2", {"-c", QString::fromStdString(config.string())});
+}
+
+void RealPrograms::lxpanel() {
+    start("lxpanel", {"--profile", "default"});
+}
+
 namespace {
 
 // The title as a regular expression that matches it alone.
@@ -256,6 +317,33 @@ unsigned long windowNamed(const QString& title, double seconds) {
         },
         seconds);
     return window;
+}
+
+unsigned long windowOfClass(const QString& windowClass, double seconds) {
+    unsigned long window = 0;
+    waitUntil(
+        [&] {
+            const QStringList found =
+                runTool("xdotool", {"search", "--onlyvisible", "--class", exactly(windowClass)})
+                    .split('\n', Qt::SkipEmptyParts);
+            window = found.isEmpty() ? 0 : found.first().toULong();
+            return window != 0;
+        },
+        seconds);
+    return window;
+}
+
+std::optional<ostrel::Rect> placeOf(unsigned long window) {
+    static const QRegularExpression place(
+        QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch said =
+        place.match(runTool("xdotool", {"getwindowgeometry", QString::number(window)}));
+    if (!said.hasMatch()) {
+        return std::nullopt;
+    }
+    return ostrel::Rect{said.captured(1).toDouble(), said.captured(2).toDouble(), said.captured(3).toDouble(),
+                        said.captured(4).toDouble()};
 }
 
 void placeInFront(unsigned long window, int x, int y, int width, int height) {

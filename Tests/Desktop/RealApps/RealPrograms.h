@@ -5,8 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "Support/Rect.h"
+
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vesperline::desktoptest {
@@ -35,6 +38,9 @@ class RealPrograms {
     void epiphany(const QString& url, bool incognito = false);
     // Dillo showing `url`.
     void dillo(const QString& url);
+    // qutebrowser showing `url`, with a fresh profile that shows no quick start page; once it runs,
+    // later calls open `url` in a new window of it (a private window when `privateWindow`).
+    void qutebrowser(const QString& url, bool privateWindow = false);
     // LibreOffice Writer showing `file`, with a fresh profile that shows no tips at its start; once
     // LibreOffice runs, it opens the file in a window of that same process.
     void writer(const std::filesystem::path& file);
@@ -47,6 +53,11 @@ class RealPrograms {
     void pinentry(const QString& title, const QString& description);
     // x11-ssh-askpass asking with `prompt`, as ssh asks for a key's passphrase.
     void sshAskpass(const QString& prompt);
+    // tint2 as a panel along the bottom of the screen that holds a task list alone, each task's title
+    // in black on white in a large type, as readable as a person reads it.
+    void tint2TaskList();
+    // lxpanel as it comes: along the bottom of the screen, its task list among its other plugins.
+    void lxpanel();
 
   private:
     QProcess& start(const QString& program, const QStringList& arguments);
@@ -59,11 +70,16 @@ class RealPrograms {
     std::filesystem::path firefoxProfile_;
     bool firefoxRunning_ = false;
     bool epiphanyRunning_ = false;
+    bool qutebrowserRunning_ = false;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
 // The X window with exactly this title once it is shown (waits up to `seconds`), or 0.
 unsigned long windowNamed(const QString& title, double seconds = 30);
+// The first shown X window whose WM_CLASS has this name or class (waits up to `seconds`), or 0.
+unsigned long windowOfClass(const QString& windowClass, double seconds = 30);
+// Where a window is on the screen, as the display server tells.
+std::optional<ostrel::Rect> placeOf(unsigned long window);
 // Moves and sizes a window (its client area) and brings it to the front with the keyboard focus.
 void placeInFront(unsigned long window, int x, int y, int width, int height);
 void bringToFront(unsigned long window);

@@ -1,5 +1,6 @@
-// A browser the app knows nothing of, Dillo: it cannot tell its private windows from the others, so it
-// is not kept, in front or behind a terminal, and the status says why.
+// Browsers whose private windows show nothing that tells them apart, Dillo and qutebrowser: they are not
+// kept, in front or behind a terminal, and the status says why, until the user records one anyway in
+// the Privacy settings.
 #include "LoopbackPages.h"
 #include "RealAppsFixture.h"
 
@@ -39,6 +40,63 @@ TEST_F(UnmarkedBrowserTest, ABrowserTheAppKnowsNothingOfIsNotKept) {
     leaks += static_cast<int>(kept);
     const std::vector<const char*> secrets{privateWord, "Quiet Diary"};
     reportLeaks(leaks, secrets, momentsSince(started));
+}
+
+// qutebrowser's private windows carry no marker in their title, their tree or their process: neither
+// its normal window nor a private one is kept until the user records it anyway, after which its normal
+// window is kept with its page.
+TEST_F(UnmarkedBrowserTest, QutebrowserIsKeptOnlyOnceTheUserRecordsItAnyway) {
+    REQUIRE_DESKTOP_SESSION();
+    FakeModelServer server(loopbackPages);
+    const QString base = QString::fromStdString(server.url());
+    ASSERT_NO_FATAL_FAILURE(startRecording({}));
+    RealPrograms programs(home());
+    ASSERT_NO_FATAL_FAILURE(openTerminal(programs));
+    const double started = now();
+    const std::string notRecorded = "Not recording qutebrowser: can't tell its private windows apart";
+
+    programs.qutebrowser(base + "/allowed.html");
+    const unsigned long harbour = browserInFront("Harbour Notes - qutebrowser", 60);
+    ASSERT_NE(harbour, 0u);
+    statusSays("qutebrowser's normal window", notRecorded);
+    const std::int64_t overHarbour = terminalMoment("echo over the normal window");
+    ASSERT_NE(overHarbour, 0);
+
+    programs.qutebrowser(base + "/diary.html", true);
+    const unsigned long diary = browserInFront("Quiet Diary - qutebrowser", 60);
+    ASSERT_NE(diary, 0u);
+    statusSays("qutebrowser's private window", notRecorded);
+    const std::int64_t overDiary = terminalMoment("echo over the private window");
+    ASSERT_NE(overDiary, 0);
+    // The private window is put away before the choice: what the user allows then is not asked here.
+    runTool("xdotool", {"windowminimize", QString::number(diary)});
+    const std::vector<std::int64_t> beforeChoice = momentsSince(started);
+    const std::int64_t keptBeforeChoice = keptTitled("%qutebrowser%");
+    EXPECT_EQ(keptBeforeChoice, 0) << "qutebrowser's moments:\n" << momentsOf("%qutebrowser%");
+
+    const double chosen = now();
+    const unsigned long settings = openSettings("Privacy");
+    ASSERT_NE(settings, 0u);
+    ASSERT_TRUE(clickOn("Vesperline Settings", "Record qutebrowser anyway"));
+    runTool("xdotool", {"windowminimize", QString::number(settings)});
+    bringToFront(harbour);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return count("SELECT COUNT(*) FROM frames f JOIN frame_text t ON t.frame_id = f.id WHERE "
+                         "f.window_title = 'Harbour Notes - qutebrowser' AND f.ts > ? AND t.body LIKE "
+                         "'%HUMMINGBIRD crosses the harbour%'",
+                         {ostrel::SQLValue::real(chosen)}) > 0;
+        },
+        60))
+        << "the normal window's moment, with its page, once recorded anyway; kept:\n"
+        << momentsOf("%qutebrowser%");
+
+    ASSERT_NO_FATAL_FAILURE(quitApplication());
+    int leaks = expectHiddenBehindTheTerminal(overHarbour, "qutebrowser's normal window");
+    leaks += expectHiddenBehindTheTerminal(overDiary, "qutebrowser's private window");
+    leaks += static_cast<int>(keptBeforeChoice);
+    const std::vector<const char*> secrets{privateWord, "Quiet Diary"};
+    reportLeaks(leaks, secrets, beforeChoice);
 }
 
 } // namespace
