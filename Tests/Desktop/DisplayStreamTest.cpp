@@ -342,34 +342,43 @@ TEST_F(DisplayStreamTest, UnderACompositorAnExcludedWindowIsBlankedWholeWhatever
     stream->stop();
 }
 
-// A panel of another program shows the titles of every window, the excluded one's too.
-TEST_F(DisplayStreamTest, WhileAnExcludedWindowIsMappedAPanelIsBlankedAndOtherwiseTold) {
+// A panel of another program shows the titles of every window, the excluded one's too, minimised or
+// not.
+TEST_F(DisplayStreamTest, WhileAnExcludedWindowIsOpenAPanelIsBlankedAndOtherwiseTold) {
     const auto panelProgram = X11Connection::open();
     ASSERT_TRUE(panelProgram);
     xcb_connection_t* connection = panelProgram->connection();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const xcb_window_t panel = xcb_generate_id(connection);
-    const std::uint32_t green = 0x20c040;
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, panel, screen->root, 0, 1040, 1920, 40, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &green);
-    const xcb_atom_t dock = panelProgram->ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, panel, panelProgram->ewmh()->_NET_WM_WINDOW_TYPE,
-                        XCB_ATOM_ATOM, 32, 1, &dock);
-    xcb_map_window(connection, panel);
-    xcb_flush(connection);
-    std::optional<ostrel::Rect> panelFrame;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const X11StackedWindow& window : readWindowStack(*x11)) {
-            if (window.client == panel) {
-                panelFrame = window.frame;
-            }
+    // A window of one colour of that program, of this type when given; its frame once it shows.
+    const auto show = [&](int x, int y, int width, int height, std::uint32_t colour,
+                          std::optional<xcb_atom_t> type) -> std::optional<ostrel::Rect> {
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, x, y, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &colour);
+        if (type) {
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+                                panelProgram->ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 32, 1, &*type);
         }
-        return panelFrame.has_value();
-    }));
+        xcb_map_window(connection, window);
+        xcb_flush(connection);
+        std::optional<ostrel::Rect> frame;
+        waitUntil([&] {
+            for (const X11StackedWindow& stacked : readWindowStack(*x11)) {
+                if (stacked.client == window) {
+                    frame = stacked.frame;
+                }
+            }
+            return frame.has_value();
+        });
+        return frame;
+    };
+    const std::optional<ostrel::Rect> panelFrame =
+        show(0, 1040, 1920, 40, 0x20c040, panelProgram->ewmh()->_NET_WM_WINDOW_TYPE_DOCK);
+    ASSERT_TRUE(panelFrame);
     const int panelX = int(panelFrame->x + 50);
     const int panelY = int(panelFrame->y + panelFrame->height / 2);
-    FixtureApp vault(launchedAs("org.example.Vault"));
-    ASSERT_TRUE(vault.started());
+    vault.emplace(launchedAs("org.example.Vault"));
+    ASSERT_TRUE(vault->started());
 
     Samples samples;
     std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
@@ -385,7 +394,7 @@ TEST_F(DisplayStreamTest, WhileAnExcludedWindowIsMappedAPanelIsBlankedAndOtherwi
     ASSERT_TRUE(samples.last()->regions);
     EXPECT_TRUE(inside(samples.last()->regions->titles, panelX, panelY)) << "and told as showing titles";
 
-    ASSERT_TRUE(vault.canvas(200, 200, 600, 400, "SECRET", "Vault"));
+    ASSERT_TRUE(vault->canvas(200, 200, 600, 400, "SECRET", "Vault"));
     ASSERT_TRUE(waitForColour(samples, panelX, panelY, blank)) << "the excluded window is mapped";
     const DisplaySample sample = *samples.last();
     ASSERT_TRUE(sample.regions);
@@ -393,9 +402,45 @@ TEST_F(DisplayStreamTest, WhileAnExcludedWindowIsMappedAPanelIsBlankedAndOtherwi
     EXPECT_TRUE(inside(sample.regions->blanked, panelX, panelY));
     EXPECT_TRUE(inside(sample.regions->activeWindow, 500, 400)) << "the vault is the active window";
     EXPECT_FALSE(inside(sample.regions->activeWindow, panelX, panelY));
+
+    // Minimised, the vault leaves the screen, once the window manager's animation of it ended, but not
+    // the task list of a panel. A window shown then marks a picture taken since.
+    const QString vaultWindow =
+        desktoptest::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vault$"}).split('\n').first();
+    ASSERT_FALSE(vaultWindow.isEmpty());
+    desktoptest::runTool("xdotool", {"windowminimize", "--sync", vaultWindow});
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<X11StackedWindow> stack = readWindowStack(*x11);
+        return std::none_of(stack.begin(), stack.end(), [&](const X11StackedWindow& window) {
+            return window.pid == vault->pid() ||
+                   (window.showsTitles && window.frame.width > 1 && !window.frame.intersects(*panelFrame));
+        });
+    })) << "the vault is no longer mapped";
+    // The first picture that shows a new window of this colour at this point: one taken since.
+    const auto markedPicture = [&](int x, int y, std::uint32_t colour) -> std::optional<DisplaySample> {
+        const std::optional<ostrel::Rect> marker = show(x, y, 200, 200, colour, std::nullopt);
+        if (!marker ||
+            !waitForColour(samples, int(marker->x + 100), int(marker->y + 100), QColor::fromRgb(colour))) {
+            return std::nullopt;
+        }
+        return samples.last();
+    };
+    const std::optional<DisplaySample> minimised = markedPicture(1400, 100, 0x3050e0);
+    ASSERT_TRUE(minimised && minimised->regions);
+    EXPECT_TRUE(inside(minimised->regions->blanked, panelX, panelY)) << "the panel, which still names it";
+    EXPECT_TRUE(minimised->regions->titles.empty());
+
+    // Closed, it is named nowhere.
+    vault.reset();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto open = X11WindowServer(x11).openWindows();
+        return open && std::find(open->begin(), open->end(), vaultWindow.toUInt()) == open->end();
+    })) << "the vault is closed";
+    const std::optional<DisplaySample> closed = markedPicture(1400, 400, 0xe05030);
+    ASSERT_TRUE(closed && closed->image);
+    EXPECT_EQ(pixelAt(*closed->image, panelX, panelY), QColor(0x20, 0xc0, 0x40))
+        << "the panel is kept once the vault is closed";
     stream->stop();
-    xcb_destroy_window(connection, panel);
-    xcb_flush(connection);
 }
 
 TEST_F(DisplayStreamTest, AnXtermThatKeepsPrintingMovesTheScreenHoweverSmallItIs) {
