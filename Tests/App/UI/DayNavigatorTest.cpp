@@ -148,6 +148,20 @@ TEST(DayNavigatorTest, TodayStoresTheStartOfTheDayAndADayHandedInIsNotAnnouncedB
     EXPECT_EQ(chosen.count(), 1);
 }
 
+// Shows the navigator on June 10 and focuses its date field with its text selected; null when the
+// window never became active.
+QLineEdit* fieldToTypeInto(DayNavigator& navigator) {
+    navigator.setDay(berlinJune10);
+    navigator.show();
+    if (!QTest::qWaitForWindowActive(&navigator)) {
+        return nullptr;
+    }
+    auto* field = navigator.findChild<QLineEdit*>("dayField");
+    field->setFocus();
+    field->selectAll();
+    return field;
+}
+
 TEST(DayNavigatorTest, ATypedDateGoesToItsDayOnReturnAndAnyOtherTextKeepsTheDayShown) {
     testsupport::ManualClock clock(berlinJune11At1000);
     struct Case {
@@ -176,14 +190,10 @@ TEST(DayNavigatorTest, ATypedDateGoesToItsDayOnReturnAndAnyOtherTextKeepsTheDayS
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         DayNavigator navigator(clock, berlin());
-        navigator.setDay(berlinJune10);
-        navigator.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
         QSignalSpy chosen(&navigator, &DayNavigator::dayChosen);
-        auto* field = navigator.findChild<QLineEdit*>("dayField");
+        QLineEdit* field = fieldToTypeInto(navigator);
+        ASSERT_TRUE(field);
         auto* problem = navigator.findChild<SymbolText*>("dayFieldProblem");
-        field->setFocus();
-        field->selectAll();
         if (*c.typed) {
             QTest::keyClicks(field, c.typed);
         } else {
@@ -211,13 +221,9 @@ TEST(DayNavigatorTest, ATypedDateGoesToItsDayOnReturnAndAnyOtherTextKeepsTheDayS
 TEST(DayNavigatorTest, LeavingTheFieldPutsTheDayShownBack) {
     testsupport::ManualClock clock(berlinJune11At1000);
     DayNavigator navigator(clock, berlin());
-    navigator.setDay(berlinJune10);
-    navigator.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
     QSignalSpy chosen(&navigator, &DayNavigator::dayChosen);
-    auto* field = navigator.findChild<QLineEdit*>("dayField");
-    field->setFocus();
-    field->selectAll();
+    QLineEdit* field = fieldToTypeInto(navigator);
+    ASSERT_TRUE(field);
     QTest::keyClicks(field, "6/8/2025");
     navigator.findChild<QToolButton*>("previousDay")->setFocus();
     EXPECT_EQ(field->text().toStdString(), "6/10/2025");

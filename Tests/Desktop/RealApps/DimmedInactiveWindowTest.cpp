@@ -24,9 +24,7 @@ TEST_F(DimmedInactiveWindowTest, APrivatePageBehindAnInactiveTerminalUnderPicomI
     ASSERT_NO_FATAL_FAILURE(openTerminal(programs));
     const double started = now();
 
-    programs.firefox(QString::fromStdString(server.url()) + "/diary.html", true);
-    ASSERT_NE(browserInFront("Quiet Diary — Mozilla Firefox Private Browsing", 60), 0u);
-    statusSays("Firefox's private window", "Not recording private browser windows");
+    ASSERT_NE(privateDiaryInFront(programs, server.url()), 0u);
     // A second terminal over the private page's words, left inactive once the user types in the first.
     programs.xterm("Dimmed Terminal", 60, 10, 0, 60);
     const unsigned long dimmed = windowNamed("Dimmed Terminal");

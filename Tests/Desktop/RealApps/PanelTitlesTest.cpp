@@ -32,10 +32,8 @@ class PanelTitlesTest : public RealAppsFixture {
         const std::int64_t beforePrivate = terminalMoment("echo before the private window");
         ASSERT_NE(beforePrivate, 0);
 
-        programs.firefox(QString::fromStdString(server.url()) + "/diary.html", true);
-        const unsigned long diary = browserInFront("Quiet Diary — Mozilla Firefox Private Browsing", 60);
+        const unsigned long diary = privateDiaryInFront(programs, server.url());
         ASSERT_NE(diary, 0u);
-        statusSays("Firefox's private window", "Not recording private browser windows");
         const std::int64_t overPrivate = terminalMoment("echo over the private window");
         ASSERT_NE(overPrivate, 0);
         // Minimised, the private window is no longer on screen, but its task stays in the list.

@@ -279,6 +279,15 @@ void RealAppsFixture::openTyped(const QString& address) {
     runTool("xdotool", {"key", "Return"});
 }
 
+unsigned long RealAppsFixture::privateDiaryInFront(RealPrograms& programs, const std::string& serverURL) {
+    programs.firefox(QString::fromStdString(serverURL) + "/diary.html", true);
+    const unsigned long diary = browserInFront("Quiet Diary — Mozilla Firefox Private Browsing", 60);
+    if (diary != 0) {
+        statusSays("Firefox's private window", "Not recording private browser windows");
+    }
+    return diary;
+}
+
 std::int64_t RealAppsFixture::terminalMoment(const std::string& typed) {
     const double raised = now();
     bringToFront(terminal);

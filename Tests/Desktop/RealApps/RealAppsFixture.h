@@ -91,6 +91,9 @@ class RealAppsFixture : public ::testing::Test {
     // The browser window titled `title`, once it is there, put in front where the browsers stand; 0 when
     // it did not come within `seconds`.
     static unsigned long browserInFront(const QString& title, double seconds = 30);
+    // Firefox's private window in front, showing the diary page of the loopback server at
+    // `serverURL`, once the status says it is not recorded; its window, or 0.
+    unsigned long privateDiaryInFront(RealPrograms& programs, const std::string& serverURL);
     // Types an address into the address bar that has the keyboard focus, at a typist's pace (the bar
     // completes what it is given), and opens it.
     static void openTyped(const QString& address);

@@ -336,9 +336,7 @@ TEST_F(RealAppsTest, OnACompositingDesktopATranslucentWindowLetsNothingOfAPrivat
     RealPrograms programs(home());
     ASSERT_NO_FATAL_FAILURE(openTerminal(programs));
 
-    programs.firefox(QString::fromStdString(server.url()) + "/diary.html", true);
-    ASSERT_NE(browserInFront("Quiet Diary — Mozilla Firefox Private Browsing", 60), 0u);
-    statusSays("Firefox's private window", "Not recording private browser windows");
+    ASSERT_NE(privateDiaryInFront(programs, server.url()), 0u);
     // The fixture shows the transparent window alone: its other windows would stand opaque in front.
     QProcessEnvironment swatchOnly;
     swatchOnly.insert("VESPERLINE_FIXTURE_CANVAS_ONLY", "1");

@@ -64,10 +64,8 @@ TEST_F(WindowSwitcherTest, TheAltTabSwitcherHeldOpenShowsNoPrivateWindowsTitle) 
     // of the terminal's part of the picture lies under the switcher.
     placeInFront(terminal, 460, 300, 1000, 480);
 
-    programs.firefox(QString::fromStdString(server.url()) + "/diary.html", true);
-    const unsigned long diary = browserInFront("Quiet Diary — Mozilla Firefox Private Browsing", 60);
+    const unsigned long diary = privateDiaryInFront(programs, server.url());
     ASSERT_NE(diary, 0u);
-    statusSays("Firefox's private window", "Not recording private browser windows");
     const std::int64_t overPrivate = terminalMoment("echo over the private window");
     ASSERT_NE(overPrivate, 0);
 
