@@ -85,7 +85,8 @@ class Recorder final {
         std::optional<double> lastCaptureAt;
         std::optional<std::uint64_t> lastHash;
         // The last kept picture's tiles, masks applied: what tells how much a picture changed since.
-        ostrel::PictureTiles lastTiles;
+        // Shared, so that the state is copied at every tick without them.
+        std::shared_ptr<const ostrel::PictureTiles> lastTiles;
         std::optional<std::string> capturedContext;
         std::optional<std::string> pendingContext;
         std::optional<double> contextChangedAt;

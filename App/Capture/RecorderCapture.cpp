@@ -252,7 +252,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
                                   ? std::optional(ostrel::PerceptualHash::distance(*state.lastHash, hash))
                                   : std::nullopt;
     comparison.newLines = static_cast<int>(newLines.size());
-    comparison.changedShare = tiles.changedShare(state.lastTiles);
+    comparison.changedShare = tiles.changedShare(state.lastTiles ? *state.lastTiles : ostrel::PictureTiles{});
     comparison.readsPicture = readsPicture;
     comparison.inputSinceLastCapture = inputSinceLastCapture;
     if (state.capturedContext == context && ostrel::FrameGate::isDuplicate(comparison)) {
@@ -341,7 +341,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     DisplayState kept;
     kept.lastCaptureAt = now;
     kept.lastHash = hash;
-    kept.lastTiles = std::move(tiles);
+    kept.lastTiles = std::make_shared<const ostrel::PictureTiles>(std::move(tiles));
     kept.capturedContext = context;
     states_[display] = std::move(kept);
 }
