@@ -116,12 +116,21 @@ void PulseRing::changeEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::PaletteChange:
     case QEvent::StyleChange:
-    case QEvent::ActivationChange: // the inactive palette may differ
         frames_.clear();
         break;
     default:
         break;
     }
+}
+
+bool PulseRing::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        // The inactive palette may differ, and the pulse runs only in the window in use.
+        frames_.clear();
+        follow();
+    }
+    return handled;
 }
 
 void PulseRing::resizeEvent(QResizeEvent* event) {
@@ -149,11 +158,11 @@ void PulseRing::follow() {
         // The ring may have moved to another window since it was last seen.
         followSurface();
     }
-    const bool seen = sight_.seen() && !(surface_ && surface_->covered());
-    if (seen == animating()) {
+    const bool running = sight_.seen() && !(surface_ && surface_->covered()) && isActiveWindow();
+    if (running == animating()) {
         return;
     }
-    if (seen) {
+    if (running) {
         // What lies beneath may have changed while the ring rested.
         frames_.clear();
         refused_ = false;

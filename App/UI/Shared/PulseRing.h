@@ -19,8 +19,10 @@ class WindowSurface;
 
 // The ring that pulses around a status dot while something is live: each 1.6 s it grows from the
 // dot's size to 1.9 times it while fading out, then starts again. It runs only while it can be
-// seen (shown, its window neither hidden nor minimised nor wholly covered), lets clicks through to
-// what lies beneath, and follows the palette's appearance without restarting. It covers its
+// seen (shown, its window neither hidden nor minimised nor wholly covered) in the window the user
+// is working in: beside another program's window in use, the dot holds still in its colour rather
+// than wake the program several times a second for an eye that is elsewhere. It lets clicks through
+// to what lies beneath and follows the palette's appearance without restarting. It covers its
 // parent's dot area and the room the grown ring needs around it.
 //
 // A ring this small needs few pictures: a new one each time the eased pulse has come another
@@ -55,6 +57,7 @@ class PulseRing final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -64,7 +67,8 @@ class PulseRing final : public QWidget {
     void draw(QPainter& painter, double progress) const;
     // The surface of the window the ring is in now.
     void followSurface();
-    // Starts or stops the pulse as the ring comes into sight or leaves it.
+    // Starts or stops the pulse as the ring comes into sight or leaves it, and as its window
+    // becomes the one in use or stops being it.
     void follow();
     // Shows the picture due and waits for the next.
     void step();

@@ -21,6 +21,12 @@ PulseRing* ringOf(StatusDot& dot) {
     return dot.findChild<PulseRing*>("pulseRing");
 }
 
+// Shows a window as the one the user works in.
+void showInUse(QWidget& window) {
+    window.show();
+    QApplication::setActiveWindow(&window);
+}
+
 // A recording dot on a ground of its own, in a window whose surface may take pictures directly.
 struct DotWindow {
     DotWindow() {
@@ -68,7 +74,7 @@ TEST(PulseRingTest, APictureFallsDueEachTwelfthOfTheEasedWayFewerAsThePulseSlows
 
 TEST(PulseRingTest, TheRingRestsWhileItsWindowIsWhollyCovered) {
     DotWindow shown;
-    shown.window.show();
+    showInUse(shown.window);
     PulseRing& ring = shown.ring();
     ASSERT_TRUE(ring.animating());
     WindowSurface& surface = WindowSurface::of(shown.window);
@@ -84,10 +90,25 @@ TEST(PulseRingTest, TheRingRestsWhileItsWindowIsWhollyCovered) {
     // Covered while hidden, shown again: it waits for the cover to go.
     shown.window.hide();
     surface.setCovered(true);
-    shown.window.show();
+    showInUse(shown.window);
     EXPECT_FALSE(ring.animating());
     surface.setCovered(false);
     EXPECT_TRUE(ring.animating());
+}
+
+TEST(PulseRingTest, TheRingRestsWhileAnotherWindowIsInUse) {
+    DotWindow shown;
+    showInUse(shown.window);
+    PulseRing& ring = shown.ring();
+    ASSERT_TRUE(ring.animating());
+
+    QWidget other;
+    showInUse(other);
+    EXPECT_FALSE(ring.animating()) << "shown beside the window in use";
+    EXPECT_EQ(ring.progress(), 0) << "the dot at rest";
+    QApplication::setActiveWindow(&shown.window);
+    EXPECT_TRUE(ring.animating());
+    EXPECT_LT(ring.runningMilliseconds(), 100) << "a fresh pulse";
 }
 
 TEST(PulseRingTest, WhereTheWindowTakesPicturesTheRingIsPutThereWithoutARepaint) {
@@ -98,7 +119,7 @@ TEST(PulseRingTest, WhereTheWindowTakesPicturesTheRingIsPutThereWithoutARepaint)
         DotWindow shown;
         WindowSurface::of(shown.window).setPixels(&pixels);
         pixels.puts.clear();
-        shown.window.show();
+        showInUse(shown.window);
         PulseRing& ring = shown.ring();
         ASSERT_FALSE(pixels.puts.empty()) << "the first picture at once";
         // Once the window's first painting is done, the pictures go on without another.
@@ -125,7 +146,7 @@ TEST(PulseRingTest, APictureTheWindowRefusesIsPaintedByQt) {
     pixels.accepts = false;
     DotWindow shown;
     WindowSurface::of(shown.window).setPixels(&pixels);
-    shown.window.show();
+    showInUse(shown.window);
     testsupport::PaintCounter paints(shown.ring());
     EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count() >= 2; }));
     EXPECT_TRUE(shown.ring().animating());
@@ -133,7 +154,7 @@ TEST(PulseRingTest, APictureTheWindowRefusesIsPaintedByQt) {
 
 TEST(StatusDotTest, TheRingShowsAndRunsOnlyWhilePulsing) {
     StatusDot dot(Theme::green, false);
-    dot.show();
+    showInUse(dot);
     PulseRing* ring = ringOf(dot);
     ASSERT_NE(ring, nullptr);
     EXPECT_FALSE(ring->isVisible());
@@ -149,7 +170,7 @@ TEST(StatusDotTest, TheRingShowsAndRunsOnlyWhilePulsing) {
 TEST(StatusDotTest, TheGrownRingFitsInsideTheWidget) {
     StatusDot dot(Theme::green, true);
     dot.resize(dot.sizeHint());
-    dot.show();
+    showInUse(dot);
     EXPECT_EQ(dot.dotRect().size(), QSizeF(8, 8));
     EXPECT_EQ(dot.dotRect().center(), QRectF(dot.rect()).center());
     const double grown = StatusDot::diameter * PulseRing::grownScale;
@@ -171,14 +192,14 @@ TEST(StatusDotTest, ClicksPassThroughTheRing) {
 
 TEST(StatusDotTest, LeavingAndReturningStartsOneFreshPulse) {
     StatusDot dot(Theme::green, true);
-    dot.show();
+    showInUse(dot);
     PulseRing* ring = ringOf(dot);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ring->runningMilliseconds() > 300; }));
     const qint64 ranFor = ring->runningMilliseconds();
     dot.hide();
     EXPECT_FALSE(ring->animating());
     EXPECT_EQ(ring->progress(), 0);
-    dot.show();
+    showInUse(dot);
     EXPECT_TRUE(ring->animating());
     EXPECT_LT(ring->runningMilliseconds(), ranFor);
 }
@@ -186,7 +207,7 @@ TEST(StatusDotTest, LeavingAndReturningStartsOneFreshPulse) {
 TEST(StatusDotTest, AnAppearanceSwitchRecoloursWithoutRestarting) {
     testsupport::ScopedPalette light(testsupport::lightPalette());
     StatusDot dot(Theme::green, true);
-    dot.show();
+    showInUse(dot);
     PulseRing* ring = ringOf(dot);
     QColor lightStroke = Theme::mint.ink.resolved(Theme::Appearance::light);
     lightStroke.setAlphaF(0.5f);
@@ -219,7 +240,7 @@ TEST(StatusDotTest, Pictures) {
         layout->addWidget(new QLabel("Error"));
         layout->addWidget(new StatusDot(Theme::gray, false));
         layout->addWidget(new QLabel("Stopped"));
-        window.show();
+        showInUse(window);
         // Half way through a pulse, where the ring shows best.
         PulseRing* ring = ringOf(*recording);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ring->progress() > 0.4 && ring->progress() < 0.6; }, 3000));

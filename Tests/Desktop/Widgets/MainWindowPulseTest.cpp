@@ -1,7 +1,7 @@
 // The main window's recording pulse on a real desktop, with and without a compositing manager: its
 // pictures are put straight onto the window, so the X server shows the ring growing while Qt
-// repaints nothing; once another program's window covers the whole main window the pulse rests, and
-// it starts again when the main window shows.
+// repaints nothing; while another program's window is the one in use, or covers the whole main
+// window, the pulse rests, and it starts again when the main window is shown and used.
 #include "DesktopSession.h"
 
 #include "App/Model/AppModelFixture.h"
@@ -82,7 +82,7 @@ class MainWindowPulseTest : public testing::AppModelFixture, public ::testing::W
     std::unique_ptr<WindowManager> manager;
 };
 
-TEST_P(MainWindowPulseTest, TheRingGrowsOnScreenWithoutRepaintsAndRestsWhileCovered) {
+TEST_P(MainWindowPulseTest, TheRingGrowsOnScreenWithoutRepaintsAndRestsWhileCoveredOrAnotherWindowIsInUse) {
     manager->showMainWindow();
     MainWindow& window = *manager->mainWindow();
     ASSERT_TRUE(waitUntil([&] { return window.windowHandle()->isExposed(); }));
@@ -107,8 +107,18 @@ TEST_P(MainWindowPulseTest, TheRingGrowsOnScreenWithoutRepaintsAndRestsWhileCove
     // Another program's window over the whole main window: the pulse rests.
     const QRect whole = window.frameGeometry().adjusted(-20, -60, 20, 20);
     ASSERT_TRUE(cover.swatch(whole.x(), whole.y(), whole.width(), whole.height(), "#808080"));
+    // The keyboard stays with the main window, so only the cover can rest the pulse.
+    runTool("xdotool", {"windowfocus", "--sync", QString::number(window.winId())});
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
     EXPECT_TRUE(waitUntil([&] { return !ring->animating(); }));
     // Raised again, it pulses.
+    manager->showMainWindow();
+    EXPECT_TRUE(waitUntil([&] { return ring->animating(); }));
+
+    // Another program's window in use beside it: the dot holds still until the main window is used.
+    ASSERT_TRUE(cover.swatch(0, 0, 60, 60, "#808080"));
+    runTool("xdotool", {"search", "--name", "^Fixture Swatch$", "windowactivate", "--sync"});
+    EXPECT_TRUE(waitUntil([&] { return !ring->animating(); }));
     manager->showMainWindow();
     EXPECT_TRUE(waitUntil([&] { return ring->animating(); }));
 }

@@ -373,6 +373,8 @@ TEST_F(WindowManagerTest, TheMainWindowsPulseRestsWhileTheDesktopSaysItIsCovered
     completeOnboarding();
     open().showMainWindow();
     MainWindow& window = *manager->mainWindow();
+    // The window the user works in (the fake desktop activates nothing).
+    QApplication::setActiveWindow(&window);
     const std::uintptr_t id = window.winId();
     auto* ring = window.findChild<PulseRing*>("pulseRing");
     ASSERT_NE(ring, nullptr);
