@@ -46,6 +46,7 @@
 
 namespace vesperline {
 
+class FrameImageLoader;
 class StoreHub;
 
 // The capture controller: one instance for the whole run, made by the app model with the store hub.
@@ -115,6 +116,8 @@ class Recorder final {
         std::vector<std::string> preferredLanguages = OCRService::systemPreferredLanguages();
         // Free bytes of the data folder's disk, which new segments need.
         SegmentManager::FreeSpace freeSpace = SegmentManager::volumeFreeSpace;
+        // Where the screens get their pictures: handed each picture as it is stored, if any.
+        FrameImageLoader* pictures = nullptr;
     };
 
     static constexpr double tickDelay = 0.5;

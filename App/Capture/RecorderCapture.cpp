@@ -14,6 +14,7 @@
 #include "Runtime/Log.h"
 #include "Runtime/MainThread.h"
 #include "Storage/MemoryStore.h"
+#include "Store/FrameImageLoader.h"
 #include "Store/StoreHub.h"
 #include "Support/Graphemes.h"
 
@@ -302,6 +303,9 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         segments_.append(picture, display, date, config_.imageQuality);
     if (!position && ocrState == ostrel::OCRState::queued) {
         ocrState = ostrel::OCRState::notNeeded; // no picture to read later
+    }
+    if (position && services_.pictures) {
+        services_.pictures->keepNewest(position->path, position->index, picture);
     }
     const std::optional<std::string> title = isActive ? window.title : std::nullopt;
     const std::optional<std::string> bundleID = isActive ? app.bundleID : std::nullopt;

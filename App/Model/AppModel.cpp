@@ -84,7 +84,7 @@ AppModel::AppModel(std::unique_ptr<StoreHub> hub, std::unique_ptr<AppSettings> s
                                     services_.workspace, services_.accessibility, services_.recognizer,
                                     services_.userIdle, services_.videoFiles, services_.frontmost,
                                     services_.timers, services_.clock, services_.ownPid,
-                                    services_.preferredLanguages, services_.freeSpace})),
+                                    services_.preferredLanguages, services_.freeSpace, imageLoader_.get()})),
       tracker_(std::make_unique<ActivityTracker>(*hub_, services_.userIdle, services_.ownPid,
                                                  services_.frontmost, services_.clock)),
       backlog_(std::make_unique<OCRBacklog>(*hub_, recorder_->ocr(), *imageLoader_, services_.clock)),

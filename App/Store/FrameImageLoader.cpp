@@ -250,6 +250,14 @@ std::optional<QImage> FrameImageLoader::image(const std::string& segmentPath, st
         if (const QImage* cached = cache_.object(key)) {
             return *cached;
         }
+        if (size == Size::thumbnail) {
+            const auto kept = std::find_if(newest_.begin(), newest_.end(), [&](const NewestPicture& newest) {
+                return newest.index == index && newest.segmentPath == segmentPath;
+            });
+            if (kept != newest_.end()) {
+                return kept->thumbnail;
+            }
+        }
         started = drops_;
     }
     std::optional<QImage> picture = decode(segmentPath, index, size);
@@ -293,6 +301,28 @@ QFuture<std::optional<QImage>> FrameImageLoader::imageAsync(const std::string& s
     });
 }
 
+void FrameImageLoader::keepNewest(const std::string& segmentPath, std::int64_t index,
+                                   const ostrel::BGRAImageView& picture) {
+    if (!picture.isValid()) {
+        return;
+    }
+    const QImage whole(picture.data, picture.width, picture.height,
+                       static_cast<qsizetype>(picture.bytesPerRow), QImage::Format_RGB32);
+    const int edge = maximumEdge(Size::thumbnail);
+    // As a decode at that size: fitted into the box, never enlarged; a copy, never the caller's pixels.
+    QImage thumbnail = whole.width() > edge || whole.height() > edge
+                           ? whole.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                           : whole.copy();
+    std::lock_guard lock(mutex_);
+    std::erase_if(newest_, [&](const NewestPicture& newest) {
+        return newest.index == index && newest.segmentPath == segmentPath;
+    });
+    newest_.push_back({segmentPath, index, std::move(thumbnail)});
+    while (newest_.size() > newestKept) {
+        newest_.pop_front();
+    }
+}
+
 void FrameImageLoader::forget(const std::string& segmentPath) {
     const std::string prefix = segmentPath + "|";
     std::lock_guard lock(mutex_);
@@ -304,6 +334,7 @@ void FrameImageLoader::forget(const std::string& segmentPath) {
         }
         keysByPath_.erase(found);
     }
+    std::erase_if(newest_, [&](const NewestPicture& newest) { return newest.segmentPath == segmentPath; });
     forgottenAt_[segmentPath] = ++drops_;
     carefulPaths_.erase(segmentPath);
 }
@@ -314,6 +345,7 @@ void FrameImageLoader::removeAll() {
     order_.clear();
     keysByPath_.clear();
     cache_.clear();
+    newest_.clear();
     forgottenAt_.clear();
     carefulPaths_.clear();
     removedAllAt_ = ++drops_;

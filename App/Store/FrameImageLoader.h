@@ -30,6 +30,10 @@ namespace vesperline {
 // memory they held is handed back to the system. Safe to use from any thread; decoding runs outside
 // the loader's lock, one decode at a time per decoder.
 //
+// The newest few pictures the recorder stores are handed to the loader as it stores them and kept at
+// thumbnail size (some 600 KiB each, held while the app runs), so that screens following new moments
+// show them without decoding the segment still being written.
+//
 // No wait lasts for ever: a decode on decoder threads runs on a thread of its own and is waited for
 // until a deadline; one that does not end by then (damaged data can leave decoder threads waiting on
 // one another for good) answers no picture, and is left to itself. A file whose listed frame did not
@@ -41,6 +45,8 @@ class FrameImageLoader final {
 
     static constexpr std::int64_t cacheCostLimit = 272629760;
     static constexpr std::size_t maximumOpenDecoders = 10;
+    // How many of the newest stored pictures are kept at thumbnail size.
+    static constexpr std::size_t newestKept = 8;
     // Well above the slowest healthy decode: a full-size picture 59 frames past its keyframe.
     static constexpr std::chrono::milliseconds standardDecodeDeadline{5000};
     // Long enough to keep what was decoded across the pauses of someone stepping through moments.
@@ -86,6 +92,10 @@ class FrameImageLoader final {
     // (a careful one for a file that failed before).
     std::shared_ptr<Decoder> generator(const std::string& segmentPath, Size size, bool fresh);
 
+    // A picture just stored as frame `index` of the segment at `segmentPath`: kept at thumbnail size,
+    // the oldest of the newest let go. Scales on the calling thread.
+    void keepNewest(const std::string& segmentPath, std::int64_t index, const ostrel::BGRAImageView& picture);
+
     // Drops every decoder and picture of one file (after it was rewritten or deleted).
     void forget(const std::string& segmentPath);
     // Drops every decoder and picture.
@@ -127,6 +137,13 @@ class FrameImageLoader final {
     std::uint64_t drops_ = 0;
     std::map<std::string, std::uint64_t> forgottenAt_;
     std::uint64_t removedAllAt_ = 0;
+    struct NewestPicture {
+        std::string segmentPath;
+        std::int64_t index = 0;
+        QImage thumbnail;
+    };
+    // Oldest first, at most `newestKept`.
+    std::deque<NewestPicture> newest_;
     // Files that failed once, decoded carefully until forgotten.
     std::set<std::string> carefulPaths_;
 

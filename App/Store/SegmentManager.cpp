@@ -96,7 +96,7 @@ std::optional<SegmentManager::Appended> SegmentManager::append(const ostrel::BGR
         return std::nullopt;
     }
     pictureFailure_.reset();
-    return Appended{current->second.id, *index};
+    return Appended{current->second.id, *index, current->second.path};
 }
 
 SegmentManager::Open SegmentManager::openSegment(ostrel::Size size, std::uint32_t display,

@@ -36,10 +36,11 @@ class SegmentManager final {
         ImageQuality quality = ImageQuality::balanced;
     };
 
-    // Where a stored picture went: the segment row and the frame's index in its file.
+    // Where a stored picture went: the segment row, its file and the frame's index in it.
     struct Appended {
         std::int64_t segmentID = 0;
         std::int64_t index = 0;
+        std::string path; // relative to the frames folder, as stored in the row
         bool operator==(const Appended&) const = default;
     };
 

@@ -258,6 +258,41 @@ TEST_F(FrameImageLoaderTest, ForgetDropsOnlyThatFile) {
     EXPECT_EQ(files.decodes, decodes + 2);
 }
 
+TEST_F(FrameImageLoaderTest, TheNewestStoredPicturesAreShownAtThumbnailSizeWithoutADecodeUntilDropped) {
+    const std::string path = segment("segments/d/1-1.mp4", 10, 1920, 1080);
+    // Frame i stored as a screen of grey 10 * (i + 1).
+    ostrel::BGRAImage screen(1920, 1080);
+    for (int i = 0; i < 10; ++i) {
+        std::fill(screen.pixels.begin(), screen.pixels.end(), std::uint8_t(10 * (i + 1)));
+        loader.keepNewest(path, i, screen.view());
+    }
+    // The caller's pixels are its own again once handed over.
+    std::fill(screen.pixels.begin(), screen.pixels.end(), std::uint8_t{0});
+
+    const std::optional<QImage> newest = loader.image(path, 9, 10, Size::thumbnail);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->size(), QSize(1920, 1080).scaled(520, 520, Qt::KeepAspectRatio));
+    EXPECT_EQ(qBlue(newest->pixel(100, 100)), 100);
+    EXPECT_EQ(qBlue(loader.image(path, 2, 3, Size::thumbnail)->pixel(0, 0)), 30);
+    EXPECT_EQ(files.decodes, 0);
+    EXPECT_EQ(files.opens, 0);
+
+    // Older than the newest eight, or at another size, it is decoded.
+    loader.image(path, 1, 2, Size::thumbnail);
+    EXPECT_EQ(files.decodes, 1);
+    loader.image(path, 9, 10, Size::preview);
+    EXPECT_EQ(files.decodes, 2);
+
+    // A rewritten or deleted file, or a memory erased, keeps none of them.
+    loader.forget(path);
+    loader.image(path, 8, 9, Size::thumbnail);
+    EXPECT_EQ(files.decodes, 3);
+    loader.keepNewest(path, 9, screen.view());
+    loader.removeAll();
+    loader.image(path, 9, 10, Size::thumbnail);
+    EXPECT_EQ(files.decodes, 4);
+}
+
 TEST_F(FrameImageLoaderTest, ADecodeThatEndsAfterForgetIsNotCached) {
     const std::string path = segment("segments/d/1-1.mp4", 1);
     {

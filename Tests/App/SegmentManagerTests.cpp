@@ -110,7 +110,7 @@ TEST_F(SegmentManagerTest, TheFirstFrameOpensASegmentWithItsRowAndPrivateDayFold
     const auto first = append(march7);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->index, 0);
-    EXPECT_EQ(append(march7 + 2), (SegmentManager::Appended{first->segmentID, 1}));
+    EXPECT_EQ(append(march7 + 2), (SegmentManager::Appended{first->segmentID, 1, first->path}));
 
     ASSERT_EQ(manager->open().size(), 1u);
     const SegmentManager::Open& open = manager->open().at(1);

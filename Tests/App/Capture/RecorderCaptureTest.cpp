@@ -174,6 +174,21 @@ TEST_F(RecorderCaptureTest, KeepsAMomentWithItsPictureTextAndContext) {
     EXPECT_TRUE(skips.empty()) << "recording starts without a reason to skip: nothing changed";
 }
 
+TEST_F(RecorderCaptureTest, TheScreensShowAStoredPictureWithoutDecodingTheSegmentBeingWritten) {
+    show(editorPID, editor, "Editor", "Draft", {"Harbour report for the quarter"});
+    deliver(picture({{0, 30}}));
+    ASSERT_TRUE(tickUntilSaved(1));
+    const ostrel::FrameRecord frame = stored(0);
+    ASSERT_TRUE(frame.segmentPath && frame.segmentIndex);
+    const std::optional<QImage> thumbnail =
+        pictures->image(*frame.segmentPath, *frame.segmentIndex, frame.id, FrameImageLoader::Size::thumbnail);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->size(), QSize(90, 80));
+    EXPECT_EQ(qBlue(thumbnail->pixel(5, 5)), 30) << "the picture as stored";
+    EXPECT_EQ(qBlue(thumbnail->pixel(15, 5)), 100);
+    EXPECT_TRUE(videoFiles.openedFiles().empty()) << "no segment was opened to read it";
+}
+
 TEST_F(RecorderCaptureTest, ARepeatIsSkippedUnlessItsHashMovedTwoBitsOrItBringsANewLine) {
     // Text long enough to need no recognition: what the window says is known before it is kept.
     const AccessibleElement window = show(editorPID, editor, "Editor", "Draft", {longDraft});

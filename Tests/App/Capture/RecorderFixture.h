@@ -9,6 +9,7 @@
 #include "Platform/Fake/FakeVideoFiles.h"
 #include "Platform/Fake/FakeWindowServer.h"
 #include "Platform/Fake/FakeWorkspace.h"
+#include "Store/FrameImageLoader.h"
 #include "Store/StoreHub.h"
 #include "Support/ManualClock.h"
 #include "Support/ManualTimers.h"
@@ -41,6 +42,7 @@ class RecorderFixture : public ::testing::Test {
 
     void SetUp() override {
         hub = std::make_unique<StoreHub>(dataFolder.path(), clock);
+        pictures = std::make_unique<FrameImageLoader>(videoFiles, hub->framesDirectory());
         recorder = std::make_unique<Recorder>(*hub, Recorder::Services{capture,
                                                                        displays,
                                                                        windowServer,
@@ -54,7 +56,8 @@ class RecorderFixture : public ::testing::Test {
                                                                        clock,
                                                                        ownPid,
                                                                        {"en-US"},
-                                                                       freeSpace});
+                                                                       freeSpace,
+                                                                       pictures.get()});
         Recorder::Events events;
         events.status = [this](const RecorderStatus& status) { statuses.push_back(status); };
         events.skip = [this](const SkipReason& reason) { skips.push_back(reason); };
@@ -73,6 +76,7 @@ class RecorderFixture : public ::testing::Test {
 
     void TearDown() override {
         recorder.reset();
+        pictures.reset();
         hub.reset();
     }
 
@@ -129,6 +133,8 @@ class RecorderFixture : public ::testing::Test {
     platform::FakeVideoFiles videoFiles;
     FrontmostTracker frontmost;
     std::unique_ptr<StoreHub> hub;
+    // Where the screens get their pictures.
+    std::unique_ptr<FrameImageLoader> pictures;
     std::unique_ptr<Recorder> recorder;
 
     std::vector<RecorderStatus> statuses;
