@@ -208,8 +208,9 @@ class Recorder final {
     void postEvent(std::function<void()> callback);
 
     // The tick (RecorderTick.cpp).
-    // Whether nothing has happened since the last tick that looked at the screen with `app` in front.
-    bool stillSinceLastLook(const FrontmostApp& app, double now, double idle) const;
+    // Whether nothing has happened since the last tick that looked at the screen with `app` in front;
+    // `idle` gives the user's idle time, asked only if needed.
+    bool stillSinceLastLook(const FrontmostApp& app, double now, const std::function<double()>& idle) const;
     std::map<std::uint32_t, std::uint64_t> picturesReceived() const;
     void tickDisplays(const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
                       double now, ostrel::Time date, double idle);

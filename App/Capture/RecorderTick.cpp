@@ -35,7 +35,14 @@ void Recorder::tick() {
         skip(SkipReason::ownApp(), false, now);
         return;
     }
-    const double idle = services_.userIdle.secondsSinceLastInput().value_or(0);
+    // Asked of the desktop only when the tick needs it: a still screen does not.
+    std::optional<double> idleSeconds;
+    const auto idle = [&] {
+        if (!idleSeconds) {
+            idleSeconds = services_.userIdle.secondsSinceLastInput().value_or(0);
+        }
+        return *idleSeconds;
+    };
     if (stillSinceLastLook(*app, now, idle)) {
         return;
     }
@@ -66,14 +73,15 @@ void Recorder::tick() {
     }
     setSkip(frontSkip_ && frontSkip_->first == context ? frontSkip_->second : SkipReason::none());
     if (!policy_.captureImages) {
-        captureTextOnly(*app, window, context, activeDisplay_, date, now, idle);
+        captureTextOnly(*app, window, context, activeDisplay_, date, now, idle());
         return;
     }
     lookedAt_ = LookedAt{*app, picturesReceived()};
-    tickDisplays(*app, window, context, now, date, idle);
+    tickDisplays(*app, window, context, now, date, idle());
 }
 
-bool Recorder::stillSinceLastLook(const FrontmostApp& app, double now, double idle) const {
+bool Recorder::stillSinceLastLook(const FrontmostApp& app, double now,
+                                  const std::function<double()>& idle) const {
     if (!lookedAt_ || !policy_.captureImages || lookedAt_->app != app || lastSkip_ != SkipReason::none() ||
         picturesReceived() != lookedAt_->pictures) {
         return false;
@@ -94,7 +102,7 @@ bool Recorder::stillSinceLastLook(const FrontmostApp& app, double now, double id
         }
         // Any change the user's input made since the last look is kept once the input stops.
         const std::optional<double> lookedAt = state->second.lastCaptureAt;
-        if (change.changed && lookedAt && idle < now - *lookedAt) {
+        if (change.changed && lookedAt && idle() < now - *lookedAt) {
             return false;
         }
     }

@@ -340,11 +340,13 @@ TEST_F(RecorderCaptureTest, AStillScreenIsReadAgainOnlyOnceANewPictureOrAnotherA
     deliver(picture());
     ASSERT_TRUE(tickUntilSaved(1));
     const int reads = windowServer.reads;
+    const int idleAsked = userIdle.asked;
     for (int i = 0; i < 5; ++i) {
         clock.advance(1);
         tick();
     }
     EXPECT_EQ(windowServer.reads, reads) << "nothing new on screen: nothing read";
+    EXPECT_EQ(userIdle.asked, idleAsked) << "nor the user's idle time asked";
 
     // A picture too small a change to keep is still a new look at the screen.
     tickWith(picture(), 1, 0.001);
