@@ -42,6 +42,11 @@ class Accessibility {
     // descendants; absent when no such node is found within the bounds.
     virtual std::optional<AccessibleElement> focusedDescendant(const AccessibleElement& window) = 0;
 
+    // The descendant that a node managing its descendants last named as the one in use (a sheet's cell
+    // under the cursor, a long list's current row), as the program announced it: nothing is asked of
+    // the program, which made that one descendant itself. Absent when it named none.
+    virtual std::optional<AccessibleElement> activeDescendant(const AccessibleElement& element) = 0;
+
     virtual std::optional<AccessibleNode> node(const AccessibleElement& element) = 0;
     virtual std::optional<AccessibleLabels> labels(const AccessibleElement& element) = 0;
     virtual std::optional<AccessibleRole> role(const AccessibleElement& element) = 0;

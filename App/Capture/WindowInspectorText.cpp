@@ -147,8 +147,13 @@ WindowInspector::Text WindowInspector::readText(const AccessibleElement& window,
         }
         if (!children && node->branch.withholdsChildren()) {
             // Its children are not asked for (a spreadsheet's table would build billions of cells):
-            // what it shows is left to the picture.
+            // what it shows is left to the picture, but for the one it named as in use (the cell
+            // under the cursor), which the program made itself. That one is read here, where it
+            // shows, before the time runs out in the rest of the window.
             result.unlistedContent = result.unlistedContent || reads;
+            if (const auto inUse = accessibility_.activeDescendant(element)) {
+                stack.push_back({*inUse, depth + 1, inPage});
+            }
             continue;
         }
         if (!children) {

@@ -75,6 +75,15 @@ std::optional<AccessibleElement> FakeAccessibility::focusedDescendant(const Acce
     return std::nullopt;
 }
 
+std::optional<AccessibleElement> FakeAccessibility::activeDescendant(const AccessibleElement& element) {
+    for (const auto& [node, descendant] : activeDescendants) {
+        if (node == element) {
+            return descendant;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<AccessibleNode> FakeAccessibility::node(const AccessibleElement& element) {
     ++batchedReads;
     if (onRead) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace vesperline::platform {
 
@@ -56,6 +57,8 @@ class FakeAccessibility final : public Accessibility {
     std::map<std::int32_t, AccessibleElement> focusedWindowByPid;
     std::map<std::int32_t, AccessibleElement> mainWindowByPid;
     std::optional<AccessibleElement> focused;
+    // The descendant in use that a node announced, by node: the first pair naming it holds.
+    std::vector<std::pair<AccessibleElement, AccessibleElement>> activeDescendants;
     // Called on every read of a node, e.g. to let a test clock run.
     std::function<void()> onRead;
     // How many batched reads (`node`, `labels`) were made.
@@ -79,6 +82,7 @@ class FakeAccessibility final : public Accessibility {
     std::optional<AccessibleElement> focusedDescendant(const AccessibleElement& window) override;
     // How often a window was asked for its focused node.
     int focusedDescendantReads = 0;
+    std::optional<AccessibleElement> activeDescendant(const AccessibleElement& element) override;
     std::optional<AccessibleNode> node(const AccessibleElement& element) override;
     std::optional<AccessibleLabels> labels(const AccessibleElement& element) override;
     std::optional<AccessibleRole> role(const AccessibleElement& element) override;

@@ -135,13 +135,20 @@ std::optional<std::vector<AccessibleElement>> elementsOf(QDBusPendingCall& call,
     return elements;
 }
 
-// A single node reference, or absent; the null reference counts as absent.
-std::optional<AccessibleElement> elementOf(QDBusPendingCall& call, const QString& ownBus) {
-    const auto structured = structuredReply(call, QLatin1String("(so)"));
-    if (!structured) {
+// A node reference as a value of `container` (a reply's argument, an event's data), or absent; the null
+// reference counts as absent.
+std::optional<AccessibleElement> referenceOf(const QVariant& container, const QString& ownBus) {
+    QVariant value = container;
+    if (value.userType() == qMetaTypeId<QDBusVariant>()) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    if (value.userType() != qMetaTypeId<QDBusArgument>()) {
         return std::nullopt;
     }
-    const QDBusArgument& argument = *structured;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("(so)")) {
+        return std::nullopt;
+    }
     QString bus;
     QDBusObjectPath path;
     argument.beginStructure();
@@ -151,6 +158,12 @@ std::optional<AccessibleElement> elementOf(QDBusPendingCall& call, const QString
         return std::nullopt;
     }
     return AccessibleElement{toStd(bus.isEmpty() ? ownBus : bus), toStd(path.path())};
+}
+
+// A single node reference in reply to `call`, or absent.
+std::optional<AccessibleElement> elementOf(QDBusPendingCall& call, const QString& ownBus) {
+    const auto reply = replyOf(call);
+    return reply ? referenceOf(reply->arguments().constFirst(), ownBus) : std::nullopt;
 }
 
 // The state bits of a node (two 32-bit words), or absent.
@@ -250,15 +263,21 @@ void AtspiAccessibility::connectTo(const QString& address) {
         QDBusConnection::disconnectFromBus(connection.name());
         return;
     }
-    // Applications send focus events only while someone has asked for them; asking from this
-    // connection keeps them coming for as long as it lives.
+    // Applications send events only while someone has asked for them; asking from this connection
+    // keeps them coming for as long as it lives.
     connection.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
                        QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage)));
-    QDBusMessage request = QDBusMessage::createMethodCall(
-        registryBus, QStringLiteral("/org/a11y/atspi/registry"), QStringLiteral("org.a11y.atspi.Registry"),
-        QStringLiteral("RegisterEvent"));
-    request << QStringLiteral("object:state-changed:focused") << QStringList() << QString();
-    connection.asyncCall(request, timeoutMilliseconds);
+    connection.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                       QStringLiteral("ActiveDescendantChanged"), this,
+                       SLOT(activeDescendantChanged(QDBusMessage)));
+    for (const QString& event : {QStringLiteral("object:state-changed:focused"),
+                                 QStringLiteral("object:active-descendant-changed")}) {
+        QDBusMessage request = QDBusMessage::createMethodCall(
+            registryBus, QStringLiteral("/org/a11y/atspi/registry"),
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+        request << event << QStringList() << QString();
+        connection.asyncCall(request, timeoutMilliseconds);
+    }
     std::lock_guard lock(mutex_);
     bus_ = connection;
 }
@@ -388,6 +407,25 @@ void AtspiAccessibility::stateChanged(const QDBusMessage& message) {
         focused_ = element;
     } else if (focused_ == element) {
         focused_.reset();
+    }
+}
+
+void AtspiAccessibility::activeDescendantChanged(const QDBusMessage& message) {
+    // Few nodes announce a descendant in use; the last ones are enough to hold the one in front.
+    constexpr std::size_t kept = 16;
+    // The descendant comes as a reference, wrapped in the event's variant.
+    const QList<QVariant> arguments = message.arguments();
+    const auto descendant =
+        arguments.size() >= 4 ? referenceOf(arguments[3], message.service()) : std::nullopt;
+    if (!descendant) {
+        return;
+    }
+    const AccessibleElement node{toStd(message.service()), toStd(message.path())};
+    std::lock_guard lock(mutex_);
+    std::erase_if(activeDescendants_, [&](const ActiveDescendant& known) { return known.node == node; });
+    activeDescendants_.insert(activeDescendants_.begin(), {node, *descendant});
+    if (activeDescendants_.size() > kept) {
+        activeDescendants_.pop_back();
     }
 }
 
@@ -581,6 +619,16 @@ std::optional<AccessibleElement> AtspiAccessibility::focusedDescendant(const Acc
             }
         }
         level = std::move(next);
+    }
+    return std::nullopt;
+}
+
+std::optional<AccessibleElement> AtspiAccessibility::activeDescendant(const AccessibleElement& element) {
+    std::lock_guard lock(mutex_);
+    for (const ActiveDescendant& known : activeDescendants_) {
+        if (known.node == element) {
+            return known.descendant;
+        }
     }
     return std::nullopt;
 }

@@ -16,14 +16,16 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vesperline::platform {
 
 // Other applications' accessibility trees over AT-SPI2, spoken directly on the accessibility bus
 // with Qt D-Bus: every call has the 0.3 s time-out, calls can be made from any thread, and the reads of
-// one node are sent together so they cost one round trip. The keyboard focus is followed from the
-// applications' focus events (AT-SPI has no call that asks for it), so it is known from the first
-// focus change after creation; the events arrive on the thread that created the object.
+// one node are sent together so they cost one round trip. The keyboard focus, and the descendant in
+// use of a node that manages its descendants, are followed from the applications' events (AT-SPI has
+// no call that asks for them), so they are known from the first change after creation; the events
+// arrive on the thread that created the object.
 //
 // Creating it never waits: the accessibility bus is looked up asynchronously (the session may need
 // seconds to start it), and until it is connected nothing is trusted and every read is absent.
@@ -56,6 +58,7 @@ class AtspiAccessibility final : public QObject, public Accessibility {
     std::optional<AccessibleElement> mainWindow(std::int32_t pid) override;
     std::optional<AccessibleElement> focusedElement() override;
     std::optional<AccessibleElement> focusedDescendant(const AccessibleElement& window) override;
+    std::optional<AccessibleElement> activeDescendant(const AccessibleElement& element) override;
     std::optional<AccessibleNode> node(const AccessibleElement& element) override;
     std::optional<AccessibleLabels> labels(const AccessibleElement& element) override;
     std::optional<AccessibleRole> role(const AccessibleElement& element) override;
@@ -75,6 +78,7 @@ class AtspiAccessibility final : public QObject, public Accessibility {
 
   private slots:
     void stateChanged(const QDBusMessage& message);
+    void activeDescendantChanged(const QDBusMessage& message);
     void statusChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
   private:
@@ -112,6 +116,13 @@ class AtspiAccessibility final : public QObject, public Accessibility {
     // the application is there.
     std::map<QString, std::int32_t> pidsByBus_;
     std::optional<AccessibleElement> focused_;
+    // The descendant in use each node named last, the most recent first; only the last few nodes to
+    // name one are kept, the one the user works in among them.
+    struct ActiveDescendant {
+        AccessibleElement node;
+        AccessibleElement descendant;
+    };
+    std::vector<ActiveDescendant> activeDescendants_;
     std::atomic<bool> enabled_ = false;
     // Main thread only: whether we hold the switch on, and whether it was off when we came.
     bool keepingOn_ = false;

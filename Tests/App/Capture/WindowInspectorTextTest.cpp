@@ -159,6 +159,73 @@ TEST_F(WindowInspectorTextTest, ChildrenThatANodeWithholdsAreNeverAskedForAndLef
     }
 }
 
+TEST_F(WindowInspectorTextTest, TheDescendantInUseOfANodeThatWithholdsItsChildrenIsReadWhereItShows) {
+    // Calc names the cell under the cursor when it moves there: that one cell is made already.
+    const ostrel::Rect shown{0, 0, 1200, 800};
+    const struct {
+        const char* name;
+        AccessibleRole role;
+        ostrel::Rect frame;
+        bool readable;
+        bool namedByTheSheet;
+        bool read;
+    } cases[] = {
+        {"the cell under the cursor", AccessibleRole::textBlock, {41, 157, 80, 18}, true, true, true},
+        {"named by a table of another window",
+         AccessibleRole::textBlock,
+         {41, 157, 80, 18},
+         true,
+         false,
+         false},
+        {"a password field", AccessibleRole::secureTextField, {41, 157, 80, 18}, true, true, false},
+        {"scrolled out of the window", AccessibleRole::textBlock, {41, 5000, 80, 18}, true, true, false},
+        {"gone since it was named", AccessibleRole::textBlock, {41, 157, 80, 18}, false, true, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ax = {};
+        window = ax.add({AccessibleRole::window});
+        FakeAccessibleNode sheet{AccessibleRole::table};
+        sheet.managesDescendants = true;
+        sheet.reportedChildCount = 17'179'869'184;
+        const AccessibleElement table = ax.add(sheet, window);
+        ax.add(staticText("Sheet1"), window);
+        const AccessibleElement otherTable = ax.add(sheet, ax.add({AccessibleRole::window}));
+        // Made by the program, outside any list it gives.
+        FakeAccessibleNode cell = text(test.role, "Quillfeather", test.frame);
+        cell.readable = test.readable;
+        const AccessibleElement inUse = ax.add(cell);
+        ax.activeDescendants.emplace_back(test.namedByTheSheet ? table : otherTable, inUse);
+
+        const WindowInspector::Text result = read(shown);
+        EXPECT_EQ(result.text, test.read ? "Quillfeather\nSheet1" : "Sheet1");
+        EXPECT_TRUE(result.unlistedContent) << "the rest of the sheet is left to the picture";
+        EXPECT_EQ(ax.at(table).listings, 0);
+        EXPECT_EQ(ax.at(otherTable).listings, 0);
+    }
+}
+
+TEST_F(WindowInspectorTextTest, TheCellInUseIsReadBeforeTheTimeRunsOutInToolbars) {
+    // Calc's window as a busy machine reads it: each node costs it a millisecond, and the formula bar,
+    // which shows the cell's text too, lies after toolbars of icon buttons without text.
+    FakeAccessibleNode sheet{AccessibleRole::table};
+    sheet.managesDescendants = true;
+    const AccessibleElement table = ax.add(sheet, ax.add({}, window));
+    ax.activeDescendants.emplace_back(table, ax.add(text(AccessibleRole::textBlock, "Quillfeather")));
+    for (int toolbar = 0; toolbar < 4; ++toolbar) {
+        const AccessibleElement icons = ax.add({}, window);
+        for (int button = 0; button < 30; ++button) {
+            ax.add({}, icons);
+        }
+    }
+    ax.add(text(AccessibleRole::textBlock, "Quillfeather in the formula bar"), ax.add({}, window));
+    ax.onRead = [&] { clock.setUptime(clock.uptime() + 0.001); };
+
+    const WindowInspector::Text result = read();
+    EXPECT_FALSE(result.complete) << "the time ran out in the toolbars";
+    EXPECT_EQ(result.text, "Quillfeather");
+}
+
 TEST_F(WindowInspectorTextTest, OneListingPerNodeWithChildrenAndNoneForOthers) {
     const AccessibleElement form = ax.add({}, window);
     ax.add(staticText("label"), form);

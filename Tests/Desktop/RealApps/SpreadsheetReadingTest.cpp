@@ -1,6 +1,7 @@
 // The built application while LibreOffice Calc is in front and the user types into a cell. Calc's
 // sheet is a table of some 17 billion cells that it makes only when they are asked for: reading it
-// must cost Calc next to nothing, and the word typed is still kept, from the picture.
+// must cost Calc next to nothing, and the word typed is still kept: from the cell under the cursor,
+// which Calc names itself, and from the picture.
 #include "RealAppsFixture.h"
 
 #include <QFile>
@@ -34,11 +35,6 @@ long residentMiB(std::int32_t pid) {
 class SpreadsheetReadingTest : public RealAppsFixture {};
 
 TEST_F(SpreadsheetReadingTest, CalcInFrontCostsItNextToNothingAndItsTypedWordIsKept) {
-    // Calc is judged allowed and nothing of it is blanked; the word is lost when the text walk's time
-    // budget runs out in Calc's toolbars (a busy machine) before it reaches the formula bar, and
-    // recognition, reading the whole screen as one block of text, misreads the cell and the formula bar.
-    GTEST_SKIP() << "recognition as one block of text misreads Calc's cell and formula bar once the text "
-                    "walk runs out of time before the formula bar";
     REQUIRE_DESKTOP_SESSION();
     ASSERT_FALSE(QStandardPaths::findExecutable("localc").isEmpty()) << "run scripts/install-deps";
     startApplication({});
@@ -62,6 +58,10 @@ TEST_F(SpreadsheetReadingTest, CalcInFrontCostsItNextToNothingAndItsTypedWordIsK
         runTool("xdotool", {"getwindowpid", QString::number(window)}).trimmed().toInt();
     ASSERT_GT(calcPid, 0);
     const long start = residentMiB(calcPid);
+    // Keys reach the sheet once Calc itself takes its window as the active one; it drops those typed
+    // before, though the window manager has made the window active already.
+    ASSERT_TRUE(waitUntil([&] { return accessibility.focusedWindow(calcPid).has_value(); }, 30))
+        << "Calc's window turns active";
 
     // The word typed into the first cell, and the cell chosen again, as a user looks at what they typed.
     runTool("xdotool", {"type", "--delay", "60", typedWord});
