@@ -57,11 +57,12 @@ TEST_F(SpreadsheetReadingTest, CalcInFrontCostsItNextToNothingAndItsTypedWordIsK
     const std::int32_t calcPid =
         runTool("xdotool", {"getwindowpid", QString::number(window)}).trimmed().toInt();
     ASSERT_GT(calcPid, 0);
-    const long start = residentMiB(calcPid);
     // Keys reach the sheet once Calc itself takes its window as the active one; it drops those typed
     // before, though the window manager has made the window active already.
     ASSERT_TRUE(waitUntil([&] { return accessibility.focusedWindow(calcPid).has_value(); }, 30))
         << "Calc's window turns active";
+    // From here, Calc's own start is behind it.
+    const long start = residentMiB(calcPid);
 
     // The word typed into the first cell, and the cell chosen again, as a user looks at what they typed.
     runTool("xdotool", {"type", "--delay", "60", typedWord});
