@@ -138,7 +138,7 @@ class ScreenGrab {
                                                             static_cast<std::uint16_t>(height_), ~0u,
                                                             XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
                                           nullptr));
-        ostrel::BGRAImage picture(width_, height_);
+        ostrel::BGRAImage picture = ostrel::BGRAImage::toBeFilled(width_, height_);
         const auto* source = reinterpret_cast<const std::uint32_t*>(memory_);
         auto* target = reinterpret_cast<std::uint32_t*>(picture.pixels.data());
         for (std::size_t i = 0, pixels = static_cast<std::size_t>(width_) * height_; i < pixels; ++i) {
