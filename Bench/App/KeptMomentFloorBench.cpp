@@ -4,7 +4,9 @@
 //   grab    one shared-memory grab of the screen at the stored picture's size, made opaque as the
 //           stream makes it, per moment kept with a picture;
 //   ocr     text recognition of the stored picture (decoded from its segment) in the region the
-//           recorder read, per moment whose text came from recognition;
+//           recorder read, per moment whose text came from recognition; the coding's small noise
+//           makes it slower than on the grabbed picture (a dense 1920 x 1080 screen took 7-15% longer
+//           decoded), so this part stands a little high;
 //   encode  the stored pictures, in order, appended with the writer and settings the application uses
 //           at its default image quality ("balanced") to a segment that holds the picture kept before
 //           the span, as the app's open segment did when the span began; the cost of that segment
