@@ -16,23 +16,6 @@ namespace vesperline {
 
 namespace {
 
-struct Encoding {
-    float quality;
-    int maxWidth;
-};
-
-Encoding encodingFor(ImageQuality quality) {
-    switch (quality) {
-    case ImageQuality::compact:
-        return {0.42f, 1440};
-    case ImageQuality::balanced:
-        return {0.5f, 1920};
-    case ImageQuality::sharp:
-        return {0.6f, 2560};
-    }
-    return {0.5f, 1920};
-}
-
 // Creates `folder` and any missing parent, each readable by the owner only.
 void createPrivateFolder(const std::filesystem::path& folder) {
     if (folder.empty() || std::filesystem::is_directory(folder)) {
@@ -50,6 +33,18 @@ void removeFile(const std::filesystem::path& file) {
 }
 
 } // namespace
+
+SegmentManager::Encoding SegmentManager::encodingFor(ImageQuality quality) {
+    switch (quality) {
+    case ImageQuality::compact:
+        return {0.42f, 1440};
+    case ImageQuality::balanced:
+        return {0.5f, 1920};
+    case ImageQuality::sharp:
+        return {0.6f, 2560};
+    }
+    return {0.5f, 1920};
+}
 
 SegmentManager::SegmentManager(StoreHub& hub, platform::VideoFiles& files, FreeSpace freeSpace)
     : hub_(hub), files_(files), freeSpace_(std::move(freeSpace)),

@@ -44,6 +44,13 @@ class SegmentManager final {
         bool operator==(const Appended&) const = default;
     };
 
+    // How the pictures of one image quality are encoded: the encoder's quality and the widest picture.
+    struct Encoding {
+        float quality = 0.5f;
+        int maxWidth = 1920;
+    };
+    static Encoding encodingFor(ImageQuality quality);
+
     // Free bytes of the volume holding `folder`; none when they cannot be read.
     using FreeSpace = std::function<std::optional<std::int64_t>(const std::filesystem::path& folder)>;
 

@@ -40,7 +40,7 @@ std::optional<BGRAImage> mask(const BGRAImageView& frame, const std::vector<Rect
     if (!frame.isValid() || std::any_of(rects.begin(), rects.end(), hasNaN)) {
         return std::nullopt;
     }
-    BGRAImage copy(frame.width, frame.height);
+    BGRAImage copy = BGRAImage::toBeFilled(frame.width, frame.height);
     const std::size_t rowBytes =
         std::min({static_cast<std::size_t>(frame.width) * 4, frame.bytesPerRow, copy.bytesPerRow});
     for (int y = 0; y < frame.height; ++y) {

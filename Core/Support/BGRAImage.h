@@ -2,6 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -20,21 +24,43 @@ struct BGRAImageView {
     }
 };
 
+// An allocator whose elements made without a value are left as the memory held them: a picture that
+// is written whole at once is not first cleared, which costs as much again for a screen's worth.
+template <typename T> struct UnclearedAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UnclearedAllocator<U>; };
+    UnclearedAllocator() = default;
+    template <typename U> UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* place) noexcept { ::new (static_cast<void*>(place)) U; }
+    template <typename U, typename... Arguments> void construct(U* place, Arguments&&... arguments) {
+        ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
 // 32-bit BGRA pixels owned by the value, rows padded to `bytesPerRow`.
 struct BGRAImage {
     int width = 0;
     int height = 0;
     std::size_t bytesPerRow = 0;
-    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> pixels;
 
     BGRAImage() = default;
-    BGRAImage(int w, int h, std::size_t stride = 0)
-        : width(w), height(h), bytesPerRow(stride ? stride : static_cast<std::size_t>(w) * 4),
-          pixels(bytesPerRow * static_cast<std::size_t>(h)) {}
+    // Every byte 0.
+    BGRAImage(int w, int h, std::size_t stride = 0) : BGRAImage(w, h, stride, std::uint8_t{0}) {}
+    // The pixels left unset, for a caller that writes every one of them next.
+    static BGRAImage toBeFilled(int w, int h, std::size_t stride = 0) {
+        return BGRAImage(w, h, stride, std::nullopt);
+    }
 
     std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * bytesPerRow; }
     const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * bytesPerRow; }
     BGRAImageView view() const { return {pixels.data(), width, height, bytesPerRow}; }
+
+  private:
+    BGRAImage(int w, int h, std::size_t stride, std::optional<std::uint8_t> fill)
+        : width(w), height(h), bytesPerRow(stride ? stride : static_cast<std::size_t>(w) * 4) {
+        const std::size_t size = bytesPerRow * static_cast<std::size_t>(h);
+        fill ? pixels.assign(size, *fill) : pixels.resize(size);
+    }
 };
 
 } // namespace ostrel

@@ -264,9 +264,12 @@ void AtspiAccessibility::connectTo(const QString& address) {
         return;
     }
     // Applications send events only while someone has asked for them; asking from this connection
-    // keeps them coming for as long as it lives.
+    // keeps them coming for as long as it lives. Asked so, they send every change of state (a
+    // toolbar's buttons turn sensitive and back at each key typed): the bus passes on only the focus
+    // changes, rather than this process reading and dropping several messages a key.
     connection.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-                       QStringLiteral("StateChanged"), this, SLOT(stateChanged(QDBusMessage)));
+                       QStringLiteral("StateChanged"), {QStringLiteral("focused")}, QString(), this,
+                       SLOT(stateChanged(QDBusMessage)));
     connection.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
                        QStringLiteral("ActiveDescendantChanged"), this,
                        SLOT(activeDescendantChanged(QDBusMessage)));

@@ -261,7 +261,7 @@ ostrel::BGRAImage FFmpegVideoFileReader::toBGRA(const AVFrame& frame, int maxWid
                                               static_cast<AVPixelFormat>(frame.format), width, height,
                                               AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
     scaler_.reset(scaler);
-    ostrel::BGRAImage image(width, height);
+    ostrel::BGRAImage image = ostrel::BGRAImage::toBeFilled(width, height);
     if (!scaler) {
         throw MediaError(MediaError::Kind::other, "Could not convert a decoded frame");
     }

@@ -1,0 +1,39 @@
+#include "Support/BGRAImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace ostrel {
+namespace {
+
+// A picture made without pixels is blank, its row padding too: a blank screen, a blanked window and
+// the border of a scaled picture are drawn from one. Only a picture made to be filled is left unset,
+// in the same shape.
+TEST(BGRAImage, IsClearedUnlessMadeToBeFilled) {
+    const struct {
+        int width, height;
+        std::size_t stride;
+        std::size_t bytesPerRow;
+    } shapes[] = {{3, 2, 0, 12}, {3, 2, 16, 16}, {1920, 1080, 0, 7680}};
+    for (const auto& shape : shapes) {
+        // Memory given back by a picture written whole is what the next one is likely to get.
+        BGRAImage::toBeFilled(shape.width, shape.height, shape.stride)
+            .pixels.assign(shape.bytesPerRow * shape.height, 0xAB);
+        const BGRAImage cleared(shape.width, shape.height, shape.stride);
+        EXPECT_EQ(cleared.bytesPerRow, shape.bytesPerRow);
+        EXPECT_EQ(cleared.pixels.size(), shape.bytesPerRow * shape.height);
+        EXPECT_TRUE(
+            std::all_of(cleared.pixels.begin(), cleared.pixels.end(), [](std::uint8_t b) { return b == 0; }))
+            << shape.width << "x" << shape.height;
+
+        BGRAImage filled = BGRAImage::toBeFilled(shape.width, shape.height, shape.stride);
+        EXPECT_EQ(filled.bytesPerRow, shape.bytesPerRow);
+        EXPECT_EQ(filled.pixels.size(), shape.bytesPerRow * shape.height);
+        std::fill(filled.pixels.begin(), filled.pixels.end(), 0x7F);
+        EXPECT_EQ(filled.view().row(shape.height - 1)[shape.bytesPerRow - 1], 0x7F);
+    }
+}
+
+} // namespace
+} // namespace ostrel
