@@ -302,7 +302,7 @@ QFuture<std::optional<QImage>> FrameImageLoader::imageAsync(const std::string& s
 }
 
 void FrameImageLoader::keepNewest(const std::string& segmentPath, std::int64_t index,
-                                   const ostrel::BGRAImageView& picture) {
+                                  const ostrel::BGRAImageView& picture) {
     if (!picture.isValid()) {
         return;
     }

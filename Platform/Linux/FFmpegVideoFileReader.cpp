@@ -271,7 +271,8 @@ ostrel::BGRAImage FFmpegVideoFileReader::toBGRA(const AVFrame& frame, int maxWid
     std::uint8_t* destination[1] = {image.pixels.data()};
     const int destinationStride[1] = {static_cast<int>(image.bytesPerRow)};
     // The picture is not cleared first: one the scaler did not fill whole is no picture.
-    if (sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, destination, destinationStride) != height) {
+    if (sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, destination, destinationStride) !=
+        height) {
         throw MediaError(MediaError::Kind::other, "Could not convert a decoded frame");
     }
     return image;
