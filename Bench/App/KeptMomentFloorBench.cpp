@@ -26,10 +26,10 @@
 #include "Storage/OstrelPaths.h"
 #include "Store/SegmentManager.h"
 #include "Store/SegmentWriter.h"
+#include "Support/ProcessTimes.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/shm.h>
 #include <unistd.h>
 #include <xcb/shm.h>
@@ -47,12 +47,7 @@ using namespace vesperline;
 
 namespace {
 
-double processCPUSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using benchsupport::processCPUSeconds;
 
 std::filesystem::path dataFolder;
 

@@ -8,13 +8,13 @@
 #include "Platform/Linux/FFmpegVideoFileWriter.h"
 #include "Platform/Linux/FFmpegVideoFiles.h"
 #include "Store/FrameImageLoader.h"
+#include "Support/ProcessTimes.h"
 #include "Support/SegmentFragments.h"
 
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,12 +31,7 @@ using namespace vesperline::platform;
 
 namespace {
 
-double processCPUSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using benchsupport::processCPUSeconds;
 
 double threadCPUSeconds() {
     timespec now{};

@@ -10,10 +10,10 @@
 #include "Platform/Linux/DesktopFileApplications.h"
 #include "Platform/Linux/X11DisplayCapture.h"
 #include "Rules/PrivacyRules.h"
+#include "Support/ProcessTimes.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,12 +28,7 @@ namespace {
 
 using namespace vesperline::platform;
 
-double processCPUSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using benchsupport::processCPUSeconds;
 
 // How many times the stream threads ("capture.<id>") of this process went to sleep so far: each one
 // was woken once.
