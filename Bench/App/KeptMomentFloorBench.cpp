@@ -135,13 +135,7 @@ class ScreenGrab {
                                                             static_cast<std::uint16_t>(height_), ~0u,
                                                             XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
                                           nullptr));
-        ostrel::BGRAImage picture = ostrel::BGRAImage::toBeFilled(width_, height_);
-        const auto* source = reinterpret_cast<const std::uint32_t*>(memory_);
-        auto* target = reinterpret_cast<std::uint32_t*>(picture.pixels.data());
-        for (std::size_t i = 0, pixels = static_cast<std::size_t>(width_) * height_; i < pixels; ++i) {
-            target[i] = source[i] | 0xFF000000u;
-        }
-        return picture;
+        return ostrel::BGRAImage::opaqueCopy(memory_, width_, height_);
     }
 
   private:

@@ -51,6 +51,10 @@ struct BGRAImage {
         return BGRAImage(w, h, stride, std::nullopt);
     }
 
+    // A copy of `w` x `h` tightly packed 32-bit pixels whose fourth byte means nothing (as a display
+    // server hands them), every pixel made opaque.
+    static BGRAImage opaqueCopy(const std::uint8_t* source, int w, int h);
+
     std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * bytesPerRow; }
     const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * bytesPerRow; }
     BGRAImageView view() const { return {pixels.data(), width, height, bytesPerRow}; }

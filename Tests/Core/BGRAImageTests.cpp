@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace ostrel {
 namespace {
@@ -32,6 +33,27 @@ TEST(BGRAImage, IsClearedUnlessMadeToBeFilled) {
         EXPECT_EQ(filled.pixels.size(), shape.bytesPerRow * shape.height);
         std::fill(filled.pixels.begin(), filled.pixels.end(), 0x7F);
         EXPECT_EQ(filled.view().row(shape.height - 1)[shape.bytesPerRow - 1], 0x7F);
+    }
+}
+
+// A display server's pixels, whose fourth byte may be anything, come out opaque with their colours,
+// whether or not their count fills the copy's runs.
+TEST(BGRAImage, OpaqueCopyKeepsColoursAndFillsTheFourthByte) {
+    const struct { int width, height; } shapes[] = {{1, 1}, {5, 3}, {4, 4}, {17, 2}, {33, 1}};
+    for (const auto& shape : shapes) {
+        const std::size_t count = static_cast<std::size_t>(shape.width) * shape.height;
+        std::vector<std::uint8_t> source(count * 4);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            source[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        }
+        const BGRAImage copy = BGRAImage::opaqueCopy(source.data(), shape.width, shape.height);
+        ASSERT_EQ(copy.width, shape.width);
+        ASSERT_EQ(copy.height, shape.height);
+        ASSERT_EQ(copy.pixels.size(), source.size());
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            ASSERT_EQ(copy.pixels[i], i % 4 == 3 ? 0xFF : source[i])
+                << shape.width << "x" << shape.height << " byte " << i;
+        }
     }
 }
 
