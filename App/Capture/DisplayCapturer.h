@@ -54,6 +54,8 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
 
     // Called when the stream stops by itself, on a thread of the stream's choosing.
     using StopHandler = std::function<void(DisplayCapturer&, const platform::DisplayStreamError&)>;
+    // Called after a new picture was received, on the stream's thread.
+    using PictureHandler = std::function<void()>;
 
     static constexpr std::size_t dirtHistoryLength = 64;
     static constexpr double motionWindow = 30.0;
@@ -74,6 +76,7 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
 
     // Set once, before `start`.
     void setOnStop(StopHandler onStop) { onStop_ = std::move(onStop); }
+    void setOnPicture(PictureHandler onPicture) { onPicture_ = std::move(onPicture); }
 
     // Stream management. `start` throws the stream's DisplayStreamError and then keeps nothing.
     void start(const platform::DisplayFilter& filter,
@@ -122,6 +125,7 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     WindowList& windowList_;
     const ostrel::Clock& clock_;
     StopHandler onStop_;
+    PictureHandler onPicture_;
 
     mutable std::mutex lock_;
     std::shared_ptr<platform::DisplayStream> stream_;

@@ -100,6 +100,10 @@ void Recorder::displaysChanged() {
     });
 }
 
+void Recorder::frontmostChanged() {
+    queue_.async([this] { wake(); });
+}
+
 void Recorder::appLaunched(const platform::RunningApplication& application) {
     queue_.async([this, application] {
         if (ostrel::PrivacyRules::isExcludedApp(application.bundleID, application.otherIDs,
@@ -237,9 +241,24 @@ void Recorder::refreshPolicy() {
 }
 
 void Recorder::startTimer() {
+    resting_->store(false);
     timer_.reset();
     const double interval = policy_.captureImages ? 1.0 : 2.0;
     timer_ = services_.timers.schedule(queue_, tickDelay, interval, tickLeeway, [this] { tick(); });
+}
+
+void Recorder::rest() {
+    if (resting_->exchange(true)) {
+        return;
+    }
+    timer_ = services_.timers.schedule(queue_, restingTickInterval, restingTickInterval, tickLeeway,
+                                       [this] { tick(); });
+}
+
+void Recorder::wake() {
+    if (running_ && resting_->load()) {
+        startTimer();
+    }
 }
 
 void Recorder::publishStatus() {

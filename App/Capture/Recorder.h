@@ -35,6 +35,7 @@
 #include <QFuture>
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,8 +57,9 @@ class StoreHub;
 // blocks is empty: then a tick runs every second (every two in text-only capture) and one display
 // stream runs per wanted display. A tick reads the window server and accessibility only when there
 // is something new to look at: another application in front, a new picture, or a change, a window
-// or a privacy skip still waiting; on a still screen it reads nothing. It tells the application what happens
-// only through `Events`, always on the main thread, and only when something changed.
+// or a privacy skip still waiting; on a still screen it reads nothing, and the ticks rest (one every
+// ten seconds) until a new picture or another application in front wakes them. It tells the application what
+// happens only through `Events`, always on the main thread, and only when something changed.
 //
 // Create and destroy it on the main thread.
 class Recorder final {
@@ -122,6 +124,8 @@ class Recorder final {
 
     static constexpr double tickDelay = 0.5;
     static constexpr double tickLeeway = 0.3;
+    // Between ticks on a still screen, until something wakes them.
+    static constexpr double restingTickInterval = 10;
     static constexpr double statsFlushInterval = 60;
     static constexpr double idleSegmentInterval = 120;
     static constexpr double permissionPollInterval = 3;
@@ -155,6 +159,8 @@ class Recorder final {
 
     // The display configuration changed: open segments close and every stream starts again.
     void displaysChanged();
+    // Another application came to the front: resting ticks wake.
+    void frontmostChanged();
     // An application was launched; an excluded one is added to the streams' filters.
     void appLaunched(const platform::RunningApplication& application);
     void setBlock(Block block, bool applies);
@@ -194,6 +200,9 @@ class Recorder final {
     void stopCapture();
     void refreshPolicy();
     void startTimer();
+    // A still screen: the ticks slow down until `wake`.
+    void rest();
+    void wake();
     void publishStatus();
     void setSkip(const SkipReason& reason);
     void flushStats(bool force);
@@ -304,6 +313,8 @@ class Recorder final {
     std::optional<RecorderStatus> lastStatus_;
     double streamRetryDelay_ = firstRetryDelay;
     std::unique_ptr<TimerSource::Timer> timer_;
+    // Whether the ticks rest; read by the streams' threads, which wake them with a new picture.
+    const std::shared_ptr<std::atomic<bool>> resting_ = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<TimerSource::Timer> permissionTimer_;
     // Retries scheduled after stream failures, by the number they were given.
     std::map<std::uint64_t, std::unique_ptr<TimerSource::Timer>> retries_;

@@ -154,6 +154,13 @@ void Recorder::streamWork(std::vector<std::shared_ptr<DisplayCapturer>> stopping
                                         });
                 }
             });
+            capturer->setOnPicture([handle = std::weak_ptr<Handle>(handle_), resting = resting_] {
+                if (resting->load()) {
+                    if (const auto live = handle.lock()) {
+                        post(live, [](Recorder& recorder) { recorder.wake(); });
+                    }
+                }
+            });
             // X11 sizes displays in pixels: one pixel per point.
             capturer->start(filter,
                             streamConfiguration(display->bounds.width, display->bounds.height, 1, interval));

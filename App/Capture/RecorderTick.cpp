@@ -44,7 +44,12 @@ void Recorder::tick() {
         return *idleSeconds;
     };
     if (stillSinceLastLook(*app, now, idle)) {
-        return;
+        rest();
+        // A picture that came while the ticks began to rest found them awake: it is looked at now.
+        if (picturesReceived() == lookedAt_->pictures) {
+            return;
+        }
+        startTimer();
     }
     lookedAt_.reset();
     const std::optional<SkipReason> reason = judge_.application(*app, config_);

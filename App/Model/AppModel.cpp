@@ -132,6 +132,7 @@ void AppModel::start(BackgroundWork backgroundWork) {
     services_.frontmost.setOnChange([self](const std::optional<FrontmostApp>& app) {
         if (self) {
             self->tracker_->frontmostChanged(app);
+            self->recorder_->frontmostChanged();
         }
     });
     services_.frontmost.start(services_.workspace);

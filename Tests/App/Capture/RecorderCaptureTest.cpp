@@ -347,16 +347,24 @@ TEST_F(RecorderCaptureTest, AStillScreenIsReadAgainOnlyOnceANewPictureOrAnotherA
     }
     EXPECT_EQ(windowServer.reads, reads) << "nothing new on screen: nothing read";
     EXPECT_EQ(userIdle.asked, idleAsked) << "nor the user's idle time asked";
+    EXPECT_TRUE(ticksRest()) << "nor asked every second";
 
     // A picture too small a change to keep is still a new look at the screen.
-    tickWith(picture(), 1, 0.001);
+    deliver(picture(), 0.001);
+    drain();
+    EXPECT_FALSE(ticksRest()) << "a new picture wakes the ticks";
+    clock.advance(1);
+    tick();
     const int looked = windowServer.reads;
     EXPECT_GT(looked, reads);
     clock.advance(1);
     tick();
     EXPECT_EQ(windowServer.reads, looked) << "and then the screen is still again";
+    EXPECT_TRUE(ticksRest());
 
     show(terminalPID, "org.example.Terminal", "Terminal", "Shell", {longDraft});
+    drain();
+    EXPECT_FALSE(ticksRest()) << "so does another application in front";
     clock.advance(1);
     tick();
     EXPECT_GT(windowServer.reads, looked) << "another application in front, without a new picture";

@@ -72,9 +72,12 @@ class RecorderFixture : public ::testing::Test {
             picturesUnavailable.push_back(reason);
         };
         recorder->setEvents(events);
+        // As the application wires them.
+        frontmost.setOnChange([this](const std::optional<FrontmostApp>&) { recorder->frontmostChanged(); });
     }
 
     void TearDown() override {
+        frontmost.setOnChange({});
         recorder.reset();
         pictures.reset();
         hub.reset();
@@ -101,13 +104,21 @@ class RecorderFixture : public ::testing::Test {
     }
 
     // Fires the tick timer once (it must be scheduled).
+    // Fires the tick timer that runs, once what was posted before (a new picture's wake) is done.
     void tick() {
+        drain();
         ASSERT_TRUE(timers.fire(currentTickInterval()));
         drain();
     }
     double currentTickInterval() const {
-        return timers.live(textOnlyTickInterval).empty() ? tickInterval : textOnlyTickInterval;
+        for (const double interval : {textOnlyTickInterval, Recorder::restingTickInterval}) {
+            if (!timers.live(interval).empty()) {
+                return interval;
+            }
+        }
+        return tickInterval;
     }
+    bool ticksRest() const { return currentTickInterval() == Recorder::restingTickInterval; }
 
     // Delays of the one-shot timers (stream retries) scheduled so far.
     std::vector<double> retryDelays() const {
