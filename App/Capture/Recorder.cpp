@@ -94,7 +94,7 @@ void Recorder::setEvents(Events events) {
 
 void Recorder::displaysChanged() {
     queue_.async([this] {
-        lookedAt_.reset();
+        lookAgain();
         segments_.closeAll();
         reconcileStreams(false, true);
     });
@@ -135,7 +135,7 @@ void Recorder::applyConfig(const RecorderConfig& config) {
     queue_.async([this, config] {
         const RecorderConfig old = config_;
         config_ = config;
-        lookedAt_.reset();
+        lookAgain();
         refreshPolicy();
         if (old.excludedApps != config.excludedApps) {
             reconcileStreams(true, false);
@@ -162,7 +162,7 @@ void Recorder::resumeCapture() {
         holding_ = false;
         deduper_.reset();
         states_.clear();
-        lookedAt_.reset();
+        lookAgain();
     });
 }
 
@@ -221,7 +221,7 @@ void Recorder::refreshPolicy() {
     }
     const ostrel::CapturePolicy old = policy_;
     policy_ = next;
-    lookedAt_.reset();
+    lookAgain();
     postEvent(events_.policy, next);
     if (!running_) {
         return;
@@ -253,6 +253,11 @@ void Recorder::rest() {
     }
     timer_ = services_.timers.schedule(queue_, restingTickInterval, restingTickInterval, tickLeeway,
                                        [this] { tick(); });
+}
+
+void Recorder::lookAgain() {
+    lookedAt_.reset();
+    wake();
 }
 
 void Recorder::wake() {

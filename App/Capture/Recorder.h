@@ -203,6 +203,8 @@ class Recorder final {
     // A still screen: the ticks slow down until `wake`.
     void rest();
     void wake();
+    // The next tick looks at the screen, and comes within a second.
+    void lookAgain();
     void publishStatus();
     void setSkip(const SkipReason& reason);
     void flushStats(bool force);

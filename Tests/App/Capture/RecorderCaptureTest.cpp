@@ -355,12 +355,24 @@ TEST_F(RecorderCaptureTest, AStillScreenIsReadAgainOnlyOnceANewPictureOrAnotherA
     EXPECT_FALSE(ticksRest()) << "a new picture wakes the ticks";
     clock.advance(1);
     tick();
-    const int looked = windowServer.reads;
+    int looked = windowServer.reads;
     EXPECT_GT(looked, reads);
     clock.advance(1);
     tick();
     EXPECT_EQ(windowServer.reads, looked) << "and then the screen is still again";
     EXPECT_TRUE(ticksRest());
+
+    // Changed settings are looked at with at once.
+    recorder->applyConfig(RecorderConfig{});
+    drain();
+    EXPECT_FALSE(ticksRest());
+    for (int i = 0; i < 2; ++i) {
+        clock.advance(1);
+        tick();
+    }
+    EXPECT_GT(windowServer.reads, looked);
+    looked = windowServer.reads;
+    ASSERT_TRUE(ticksRest());
 
     show(terminalPID, "org.example.Terminal", "Terminal", "Shell", {longDraft});
     drain();
