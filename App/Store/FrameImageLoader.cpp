@@ -252,7 +252,7 @@ std::optional<QImage> FrameImageLoader::image(const std::string& segmentPath, st
         }
         if (size == Size::thumbnail) {
             const auto kept = std::find_if(newest_.begin(), newest_.end(), [&](const NewestPicture& newest) {
-                return newest.index == index && newest.segmentPath == segmentPath;
+                return newest.isFrame(segmentPath, index);
             });
             if (kept != newest_.end()) {
                 return kept->thumbnail;
@@ -314,9 +314,7 @@ void FrameImageLoader::keepNewest(const std::string& segmentPath, std::int64_t i
                            ? whole.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                            : whole.copy();
     std::lock_guard lock(mutex_);
-    std::erase_if(newest_, [&](const NewestPicture& newest) {
-        return newest.index == index && newest.segmentPath == segmentPath;
-    });
+    std::erase_if(newest_, [&](const NewestPicture& newest) { return newest.isFrame(segmentPath, index); });
     newest_.push_back({segmentPath, index, std::move(thumbnail)});
     while (newest_.size() > newestKept) {
         newest_.pop_front();

@@ -141,6 +141,9 @@ class FrameImageLoader final {
         std::string segmentPath;
         std::int64_t index = 0;
         QImage thumbnail;
+        bool isFrame(const std::string& path, std::int64_t frame) const {
+            return index == frame && segmentPath == path;
+        }
     };
     // Oldest first, at most `newestKept`.
     std::deque<NewestPicture> newest_;
