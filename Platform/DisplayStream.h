@@ -32,6 +32,9 @@ class DisplayStream {
     // Takes effect from the next sample; never fails.
     virtual void updateConfiguration(const DisplayStreamConfiguration& configuration) = 0;
     virtual void updateFilter(const DisplayFilter& filter) = 0;
+    // While held the stream takes no picture: what changes meanwhile adds up, and the first picture
+    // after the hold shows all of it. A new stream is not held. Never fails.
+    virtual void holdPictures(bool held) = 0;
     // Ends the stream; neither handler is called once it returns. Never fails.
     virtual void stop() = 0;
 };

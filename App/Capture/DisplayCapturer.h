@@ -87,6 +87,10 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     void stop();
     std::optional<platform::DisplayStreamConfiguration> lastConfiguration() const;
     bool isStreaming() const;
+    // Holds the stream's pictures while none could be kept (see `DisplayStream::holdPictures`). A
+    // started stream is not held.
+    void holdPictures(bool held);
+    bool picturesHeld() const;
 
     // The newest picture with the change since the last take, which it clears. The picture stays, so
     // a second take returns it again with no change. Empty when there is no picture.
@@ -142,6 +146,7 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     std::uint64_t pictures_ = 0;
     std::deque<Dirt> recentDirt_;
     std::optional<platform::DisplayStreamConfiguration> lastConfiguration_;
+    bool held_ = false;
 };
 
 } // namespace vesperline

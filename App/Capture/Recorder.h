@@ -58,7 +58,8 @@ class StoreHub;
 // stream runs per wanted display. A tick reads the window server and accessibility only when there
 // is something new to look at: another application in front, a new picture, or a change, a window
 // or a privacy skip still waiting; on a still screen it reads nothing, and the ticks rest (one every
-// ten seconds) until a new picture or another application in front wakes them. It tells the application what
+// ten seconds) until a new picture or another application in front wakes them. While the user types
+// and no picture could be kept before the heartbeat, the streams take none. It tells the application what
 // happens only through `Events`, always on the main thread, and only when something changed.
 //
 // Create and destroy it on the main thread.
@@ -135,6 +136,9 @@ class Recorder final {
     // Separates the application from the window title in a window's context key.
     static constexpr char contextSeparator = '\x1F';
     static constexpr double motionIdle = 8.0;
+    // How far ahead pictures held while the user types are let go before the gate may want one: the
+    // tick that lets the stream go and the tick that looks at what it took.
+    static constexpr double pictureLookahead = 2.0;
     static constexpr double maskPadding = 2.0;
     static constexpr std::size_t maxLineCharacters = 40000;
     static constexpr std::size_t maxLines = 2000;

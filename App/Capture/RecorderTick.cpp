@@ -92,6 +92,10 @@ bool Recorder::stillSinceLastLook(const FrontmostApp& app, double now,
         return false;
     }
     for (const auto& [display, capturer] : capturers_) {
+        // Pictures held while the user types are let go at a tick.
+        if (capturer->picturesHeld()) {
+            return false;
+        }
         // A visible change not kept yet may be kept once input stops or the heartbeat comes.
         const DisplayCapturer::ChangeState change = capturer->changeState();
         if (change.changed && change.dirtyAccumulated >= ostrel::FrameGate::minimumDirtyFraction) {
@@ -169,6 +173,16 @@ void Recorder::tickDisplays(const FrontmostApp& app, const WindowSnapshot& windo
                                 idle, settlingSince,       mediaLike};
         // Input goes to the active window: another display's small changes are no typing of the user's.
         input.inputSinceLastCapture = isActive && state.lastCaptureAt && idle < now - *state.lastCaptureAt;
+        // While the user types between heartbeats no picture could be kept: the stream takes none,
+        // and what changed shows in the first picture after.
+        const bool wasHeld = capturer->picturesHeld();
+        const bool hold = ostrel::FrameGate::picturesCanWait(input, policy_, pictureLookahead);
+        capturer->holdPictures(hold);
+        if (hold || wasHeld) {
+            // Let go, the stream takes a picture of all that changed while held: the newest one is
+            // older than that and is not judged.
+            continue;
+        }
         if (ostrel::FrameGate::shouldCapture(input, policy_)) {
             captureFrame(display, *capturer, isActive, app, window, label, now, date,
                          input.inputSinceLastCapture);

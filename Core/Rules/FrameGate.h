@@ -17,6 +17,12 @@ inline constexpr double mediaFloor = 180;
 // of the policy. A comparison with a value that is not a number fails.
 bool shouldCapture(const GateInput& input, const CapturePolicy& policy);
 
+// Whether `shouldCapture` keeps nothing however the screen changes until the user pauses or
+// `lookahead` seconds pass: the user is giving input, so only the heartbeat keeps a picture, and it is
+// further away than that; no new window waits to settle. Meanwhile no picture need be taken: what
+// changes shows in the first one after.
+bool picturesCanWait(const GateInput& input, const CapturePolicy& policy, double lookahead);
+
 // Whether a picture adds nothing over the last kept one: its hash differs in at most one bit, it brings
 // no new line of text and less than 1 % of it as stored changed. A picture read by recognition that
 // changed at all since the user last gave input is no repeat: the change may be what was typed (a line

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace vesperline::platform {
 
@@ -29,16 +30,60 @@ struct FakeStreamRecord {
             beforeGrab();
         }
     }
+    // While the receiver holds the pictures a sample waits, as the damage does in a real stream, and
+    // the next ones join it (the newest picture, all that changed); they arrive as one when the hold
+    // ends, on the thread that ends it.
     void deliver(const DisplaySample& sample) const {
-        if (started && !stopped && output) {
-            output(sample);
+        if (!started || stopped || !output) {
+            return;
         }
+        {
+            std::lock_guard lock(holdMutex);
+            if (held) {
+                waiting = waiting ? joined(*waiting, sample) : sample;
+                return;
+            }
+        }
+        output(sample);
+    }
+    void hold(bool holdPictures) {
+        std::optional<DisplaySample> released;
+        {
+            std::lock_guard lock(holdMutex);
+            held = holdPictures;
+            if (!held) {
+                released = std::exchange(waiting, std::nullopt);
+            }
+        }
+        if (released) {
+            deliver(*released);
+        }
+    }
+    bool isHeld() const {
+        std::lock_guard lock(holdMutex);
+        return held;
     }
     void stopBySystem(const DisplayStreamError& error) const {
         if (started && !stopped && onStop) {
             onStop(error);
         }
     }
+
+  private:
+    static DisplaySample joined(const DisplaySample& earlier, const DisplaySample& later) {
+        DisplaySample sample = later;
+        if (earlier.dirtyRects && later.dirtyRects) {
+            sample.dirtyRects->insert(sample.dirtyRects->begin(), earlier.dirtyRects->begin(),
+                                      earlier.dirtyRects->end());
+        } else {
+            sample.dirtyRects.reset();
+        }
+        return sample;
+    }
+
+    mutable std::mutex holdMutex;
+    bool held = false;
+    mutable std::optional<DisplaySample> waiting;
 };
 
 // Displays, permission and streams set and watched by the test. Starts succeed unless the test
@@ -154,6 +199,7 @@ class FakeDisplayCapture final : public DisplayCapture {
             record_->filter = filter;
             record_->filterUpdates.push_back(filter);
         }
+        void holdPictures(bool held) override { record_->hold(held); }
         void stop() override {
             std::lock_guard lock(owner_.mutex_);
             record_->stopped = true;

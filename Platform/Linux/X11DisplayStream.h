@@ -20,7 +20,8 @@ namespace vesperline::platform {
 // out of a grab; the parts that opaque windows above hide stay as they are. It scales the picture to the
 // configured size and delivers it with its changed rectangles and what shows where: the blanks, the windows
 // that show other windows' titles, and the active window's own part. While a window of an excluded
-// application is mapped the windows that show titles are blanked too.
+// application is mapped the windows that show titles are blanked too. While the pictures are held it
+// reads nothing: the server keeps the damage, and one damage event, until the hold ends.
 //
 // Privacy fails closed: the windows are read before and after the grab, and when a window to blank,
 // or one above it, appeared, moved or changed its place in the stack meanwhile the sample is dropped
@@ -38,6 +39,7 @@ class X11DisplayStream final : public DisplayStream {
     void setGrabHandler(GrabHandler handler) override;
     void updateConfiguration(const DisplayStreamConfiguration& configuration) override;
     void updateFilter(const DisplayFilter& filter) override;
+    void holdPictures(bool held) override;
     void stop() override;
 
   private:

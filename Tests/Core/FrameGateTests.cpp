@@ -87,6 +87,44 @@ TEST(FrameGate, DecidesByTheFirstRuleThatApplies) {
     }
 }
 
+// Pictures wait only while the gate could keep none of them, however much changed, until the input
+// pauses or the lookahead passes.
+TEST(FrameGate, PicturesWaitOnlyWhileNoPictureCouldBeKept) {
+    constexpr double lookahead = 2;
+    const struct {
+        const char* name;
+        GateInput input;
+        CapturePolicy policy;
+        bool expected;
+    } cases[] = {
+        {"typing, kept 3 s ago", Tick().idle(0.1).inputSinceSaved().input, balanced(), true},
+        {"typing, the heartbeat within the lookahead", Tick().idle(0.1).savedAt(87).input, balanced(), false},
+        {"paused long enough for a large change", Tick().idle(0.6).input, balanced(), false},
+        {"nobody typing", Tick().idle(30).input, balanced(), false},
+        {"typing, never kept", Tick().idle(0.1).neverSaved().input, balanced(), false},
+        {"typing, a new window settling", Tick().idle(0.1).contextChangedAt(99.5).input, balanced(), false},
+        {"typing, heartbeat not a number", Tick().idle(0.1).input, withHeartbeat(NAN), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FrameGate::picturesCanWait(c.input, c.policy, lookahead), c.expected) << c.name;
+        if (!c.expected) {
+            continue;
+        }
+        for (const double later : {0.0, lookahead / 2, lookahead - 0.01}) {
+            for (const double share : {0.0, 0.003, 0.3, 1.0}) {
+                for (const bool media : {false, true}) {
+                    GateInput input = c.input;
+                    input.now += later;
+                    input.dirtyFraction = share;
+                    input.mediaLike = media;
+                    EXPECT_FALSE(FrameGate::shouldCapture(input, c.policy))
+                        << c.name << ", " << later << " s later, share " << share << ", media " << media;
+                }
+            }
+        }
+    }
+}
+
 TEST(FrameGate, DuplicateNeedsCloseHashNoNewLinesAndLittleChange) {
     const struct {
         std::optional<int> distance;

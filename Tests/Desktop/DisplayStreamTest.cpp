@@ -156,6 +156,40 @@ TEST_F(DisplayStreamTest, DeliversWhatAWindowPaintedAndNothingWhileTheScreenIsSt
     EXPECT_EQ(samples.count(), stopped) << "nothing after stop";
 }
 
+TEST_F(DisplayStreamTest, AHeldStreamTakesNoPictureAndOnceLetGoShowsAllThatChanged) {
+    Samples held;
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    stream->start({1920, 1080, 0.1}, {}, held.output(), [](const DisplayStreamError&) {});
+    ASSERT_TRUE(waitUntil([&] { return held.count() >= 1; }));
+    stream->holdPictures(true);
+    // A second stream of the display tells when the screen shows each change.
+    Samples watched;
+    std::unique_ptr<DisplayStream> watcher = capture->makeStream(display.id);
+    watcher->start({1920, 1080, 0.1}, {}, watched.output(), [](const DisplayStreamError&) {});
+
+    FixtureApp fixture;
+    ASSERT_TRUE(fixture.started());
+    const QColor red(0xd0, 0x20, 0x10);
+    const QColor blue(0x10, 0x20, 0xd0);
+    ASSERT_TRUE(fixture.swatch(300, 300, 400, 300, red.name()));
+    ASSERT_TRUE(waitForColour(watched, 500, 450, red));
+    ASSERT_TRUE(fixture.swatch(300, 300, 400, 300, blue.name()));
+    ASSERT_TRUE(waitForColour(watched, 500, 450, blue));
+    const QColor shownWhileHeld = pixelAt(*held.last()->image, 500, 450);
+    EXPECT_NE(shownWhileHeld, red) << "no picture while held";
+    EXPECT_NE(shownWhileHeld, blue) << "no picture while held";
+
+    stream->holdPictures(false);
+    ASSERT_TRUE(waitForColour(held, 500, 450, blue)) << "let go, the stream shows the screen as it is";
+    const DisplaySample released = *held.last();
+    ASSERT_TRUE(released.dirtyRects);
+    EXPECT_TRUE(std::any_of(released.dirtyRects->begin(), released.dirtyRects->end(),
+                            [](const ostrel::Rect& rect) {
+                                return rect.intersects({300, 300, 400, 300});
+                            }))
+        << "with what changed while it was held";
+}
+
 TEST_F(DisplayStreamTest, BlanksTheWindowsOfAnExcludedApplicationAndScales) {
     FixtureApp fixture;
     ASSERT_TRUE(fixture.started());

@@ -105,10 +105,11 @@ class RecorderCaptureTest : public RecorderFixture {
     // stream tells of its parts.
     void deliver(const ostrel::BGRAImage& image, double dirt = 0.005,
                  std::optional<platform::SampleRegions> regions = std::nullopt) {
-        capture.runningStreams().at(0)->deliver(
-            {DisplaySample::Status::complete, std::make_shared<ostrel::BGRAImage>(image),
-             std::vector<Rect>{{0, 0, image.width * dirt, double(image.height)}}, std::move(regions)});
+        stream().deliver({DisplaySample::Status::complete, std::make_shared<ostrel::BGRAImage>(image),
+                          std::vector<Rect>{{0, 0, image.width * dirt, double(image.height)}},
+                          std::move(regions)});
     }
+    platform::FakeStreamRecord& stream() { return *capture.runningStreams().at(0); }
     // Hands over a picture, then ticks `ticks` times a second apart.
     void deliverAndTick(int ticks) {
         deliver(picture());
@@ -315,16 +316,28 @@ TEST_F(RecorderCaptureTest, TheLastLineTypedIsKeptOnceTheTypingStops) {
 
     userIdle.seconds = 0.2;
     recognizer.observations.push_back({Rect{0.05, 0.15, 0.4, 0.04}, {{"$ echo lantern", 0.9, {}}}});
-    tickWith(screen({{48, 81, 112, 14}}), 16, 0.004);
+    // Balanced: a heartbeat of 15 s. The stream takes no picture until the heartbeat is two ticks away.
+    int ticks = 0;
+    for (; ticks < 15 && saved.size() < 2; ++ticks) {
+        EXPECT_EQ(stream().isHeld(), ticks >= 1 && ticks <= 12) << "after " << ticks << " ticks";
+        tickWith(screen({{48, 81, 112, 14}}), 1, 0.004);
+    }
     ASSERT_EQ(saved.size(), 2u) << "kept at the heartbeat while the user types on";
+    EXPECT_EQ(ticks, 15);
 
     recognizer.observations.back() = {Rect{0.05, 0.15, 0.4, 0.04}, {{"$ echo lanternfish", 0.9, {}}}};
     recognizer.observations.push_back({Rect{0.05, 0.2, 0.4, 0.04}, {{"lanternfish", 0.9, {}}}});
     const std::vector<Rect> whole = {{48, 81, 152, 14}, {48, 108, 88, 14}};
-    tickWith(screen(whole), 1, 0.002);
+    tickWith(screen({whole[0]}), 1, 0.002);
     EXPECT_EQ(saved.size(), 2u) << "still typing";
+    EXPECT_TRUE(stream().isHeld()) << "between heartbeats no picture of the typing is taken";
+    deliver(screen(whole), 0.002);
     userIdle.seconds = 1.3;
     clock.advance(1.3);
+    tick();
+    EXPECT_FALSE(stream().isHeld()) << "once the typing stops the stream takes what changed";
+    EXPECT_EQ(saved.size(), 2u) << "the picture from before is not judged";
+    clock.advance(1);
     tick();
     ASSERT_EQ(saved.size(), 3u) << "the end of the line, once the typing stopped";
     EXPECT_NE(textOf(2).find("lanternfish"), std::string::npos) << textOf(2);
@@ -395,8 +408,11 @@ TEST_F(RecorderCaptureTest, AChangeMadeWhileTypingIsKeptOnceTypingStopsWithoutAN
     tick();
     EXPECT_EQ(saved.size(), 1u) << "still typing";
     userIdle.seconds = 2;
-    clock.advance(1);
-    tick();
+    // The first tick after the typing lets the held stream go; nothing changed on screen since.
+    for (int i = 0; i < 2; ++i) {
+        clock.advance(1);
+        tick();
+    }
     EXPECT_EQ(saved.size(), 2u) << "the last picture, once typing stopped";
 }
 
