@@ -227,6 +227,9 @@ class Recorder final {
     // `idle` gives the user's idle time, asked only if needed.
     bool stillSinceLastLook(const FrontmostApp& app, double now, const std::function<double()>& idle) const;
     std::map<std::uint32_t, std::uint64_t> picturesReceived() const;
+    // Whether every stream is held and may stay so with `app` still in front: the user types on
+    // between heartbeats, and the window need not be read again until that ends.
+    bool picturesStillWait(const FrontmostApp& app, double now, const std::function<double()>& idle) const;
     void tickDisplays(const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
                       double now, ostrel::Time date, double idle);
 

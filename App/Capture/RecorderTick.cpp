@@ -43,6 +43,11 @@ void Recorder::tick() {
         }
         return *idleSeconds;
     };
+    // Nothing could be kept while the user types on: the window is read again once the typing
+    // pauses, the heartbeat nears, or another application comes to the front.
+    if (picturesStillWait(*app, now, idle)) {
+        return;
+    }
     if (stillSinceLastLook(*app, now, idle)) {
         rest();
         // A picture that came while the ticks began to rest found them awake: it is looked at now.
@@ -112,6 +117,26 @@ bool Recorder::stillSinceLastLook(const FrontmostApp& app, double now,
         // Any change the user's input made since the last look is kept once the input stops.
         const std::optional<double> lookedAt = state->second.lastCaptureAt;
         if (change.changed && lookedAt && idle() < now - *lookedAt) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Recorder::picturesStillWait(const FrontmostApp& app, double now,
+                                 const std::function<double()>& idle) const {
+    if (!lookedAt_ || lookedAt_->app != app || capturers_.empty()) {
+        return false;
+    }
+    for (const auto& [display, capturer] : capturers_) {
+        if (!capturer->picturesHeld() || states_.count(display) == 0) {
+            return false;
+        }
+    }
+    for (const auto& [display, capturer] : capturers_) {
+        const DisplayState& state = states_.at(display);
+        ostrel::GateInput input{now, state.lastCaptureAt, false, 0, idle(), state.contextChangedAt, false};
+        if (!ostrel::FrameGate::picturesCanWait(input, policy_, pictureLookahead)) {
             return false;
         }
     }

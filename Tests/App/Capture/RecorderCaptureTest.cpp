@@ -316,12 +316,20 @@ TEST_F(RecorderCaptureTest, TheLastLineTypedIsKeptOnceTheTypingStops) {
 
     userIdle.seconds = 0.2;
     recognizer.observations.push_back({Rect{0.05, 0.15, 0.4, 0.04}, {{"$ echo lantern", 0.9, {}}}});
-    // Balanced: a heartbeat of 15 s. The stream takes no picture until the heartbeat is two ticks away.
+    // Balanced: a heartbeat of 15 s. The stream takes no picture, and the window is not read, until
+    // the heartbeat is two ticks away.
     int ticks = 0;
+    int reads = 0;
     for (; ticks < 15 && saved.size() < 2; ++ticks) {
         EXPECT_EQ(stream().isHeld(), ticks >= 1 && ticks <= 12) << "after " << ticks << " ticks";
+        if (ticks == 1) {
+            reads = windowServer.reads;
+        } else if (ticks == 12) {
+            EXPECT_EQ(windowServer.reads, reads) << "not read while the user types on";
+        }
         tickWith(screen({{48, 81, 112, 14}}), 1, 0.004);
     }
+    EXPECT_GT(windowServer.reads, reads) << "read again near the heartbeat";
     ASSERT_EQ(saved.size(), 2u) << "kept at the heartbeat while the user types on";
     EXPECT_EQ(ticks, 15);
 
