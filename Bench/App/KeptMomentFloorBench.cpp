@@ -12,6 +12,8 @@
 //           the span, as the app's open segment did when the span began; the cost of that segment
 //           finished less the cost of the same segment without them, so that opening and finishing a
 //           segment, done once for up to 300 pictures, is not counted against a few.
+// Beside them, ocr_every and floor_every: recognition of every moment kept with a picture, as a recorder
+// that reads no text through accessibility would spend, and the floor with it.
 // Each part is the processor time of this whole process (every thread: the encoder's run on several),
 // from getrusage, so other load on the machine does not count; decoding the stored pictures is done
 // first and not counted. Run it inside the desktop session (the grab reads its screen):
@@ -181,7 +183,7 @@ void floorOf(benchmark::State& state, const Span& span) {
         state.SkipWithError(error.what());
         return;
     }
-    double grab = 0, ocr = 0, encode = 0;
+    double grab = 0, ocr = 0, ocrEvery = 0, encode = 0;
     std::size_t recognised = 0;
     for (auto _ : state) {
         if (!kept.pictures.empty()) {
@@ -196,15 +198,20 @@ void floorOf(benchmark::State& state, const Span& span) {
 
         platform::TesseractTextRecognizer recognizer;
         OCRService service(recognizer, {"en-US"});
-        double start = processCPUSeconds();
+        recognised = 0;
+        ocr = 0;
+        ocrEvery = 0;
         for (const KeptPicture& moment : kept.pictures) {
+            const double start = processCPUSeconds();
+            benchmark::DoNotOptimize(
+                OCRService::orderedLines(service.recognize(moment.picture.view(), moment.recognitionRect)));
+            const double seconds = processCPUSeconds() - start;
+            ocrEvery += seconds;
             if (moment.readByRecognition) {
                 ++recognised;
-                benchmark::DoNotOptimize(OCRService::orderedLines(
-                    service.recognize(moment.picture.view(), moment.recognitionRect)));
+                ocr += seconds;
             }
         }
-        ocr = processCPUSeconds() - start;
 
         if (!kept.pictures.empty()) {
             const ostrel::BGRAImage& before = kept.before ? *kept.before : kept.pictures.front().picture;
@@ -220,6 +227,8 @@ void floorOf(benchmark::State& state, const Span& span) {
     state.counters["ocr_ms"] = ocr * 1000 / moments;
     state.counters["encode_ms"] = encode * 1000 / moments;
     state.counters["floor_ms"] = (grab + ocr + encode) * 1000 / moments;
+    state.counters["ocr_every_ms"] = ocrEvery * 1000 / moments;
+    state.counters["floor_every_ms"] = (grab + ocrEvery + encode) * 1000 / moments;
 }
 
 } // namespace
