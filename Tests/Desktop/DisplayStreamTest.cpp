@@ -53,6 +53,12 @@ QColor pixelAt(const ostrel::BGRAImage& image, int x, int y) {
     return QColor(pixel[2], pixel[1], pixel[0], pixel[3]);
 }
 
+// Whether the sample's changed rectangles reach into `area`.
+bool toldChanged(const DisplaySample& sample, const ostrel::Rect& area) {
+    return sample.dirtyRects && std::any_of(sample.dirtyRects->begin(), sample.dirtyRects->end(),
+                                            [&](const ostrel::Rect& rect) { return rect.intersects(area); });
+}
+
 const QColor blank(ostrel::FrameMasker::fillPixel[2], ostrel::FrameMasker::fillPixel[1],
                    ostrel::FrameMasker::fillPixel[0], ostrel::FrameMasker::fillPixel[3]);
 
@@ -140,12 +146,7 @@ TEST_F(DisplayStreamTest, DeliversWhatAWindowPaintedAndNothingWhileTheScreenIsSt
     ASSERT_TRUE(fixture.started());
     ASSERT_TRUE(fixture.swatch(300, 300, 400, 300, "#d02010"));
     ASSERT_TRUE(waitForColour(samples, 500, 450, QColor(0xd0, 0x20, 0x10)));
-    const DisplaySample painted = *samples.last();
-    ASSERT_TRUE(painted.dirtyRects);
-    EXPECT_TRUE(std::any_of(painted.dirtyRects->begin(), painted.dirtyRects->end(),
-                            [](const ostrel::Rect& rect) {
-                                return rect.intersects({300, 300, 400, 300});
-                            }))
+    EXPECT_TRUE(toldChanged(*samples.last(), {300, 300, 400, 300}))
         << "the changed rectangles cover the swatch";
     delivered = samples.count();
     EXPECT_GE(grabs, delivered);
@@ -181,13 +182,7 @@ TEST_F(DisplayStreamTest, AHeldStreamTakesNoPictureAndOnceLetGoShowsAllThatChang
 
     stream->holdPictures(false);
     ASSERT_TRUE(waitForColour(held, 500, 450, blue)) << "let go, the stream shows the screen as it is";
-    const DisplaySample released = *held.last();
-    ASSERT_TRUE(released.dirtyRects);
-    EXPECT_TRUE(std::any_of(released.dirtyRects->begin(), released.dirtyRects->end(),
-                            [](const ostrel::Rect& rect) {
-                                return rect.intersects({300, 300, 400, 300});
-                            }))
-        << "with what changed while it was held";
+    EXPECT_TRUE(toldChanged(*held.last(), {300, 300, 400, 300})) << "with what changed while it was held";
 }
 
 TEST_F(DisplayStreamTest, BlanksTheWindowsOfAnExcludedApplicationAndScales) {
