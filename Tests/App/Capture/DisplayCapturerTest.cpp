@@ -56,6 +56,26 @@ TEST_F(DisplayCapturerTest, StartsItsDisplaysStreamWithFilterAndConfiguration) {
     EXPECT_TRUE(capturer->isStreaming());
 }
 
+TEST_F(DisplayCapturerTest, HoldsItsStreamsPicturesUntilLetGoAndAStartedStreamIsNotHeld) {
+    capturer->holdPictures(true);
+    EXPECT_TRUE(capturer->picturesHeld());
+    EXPECT_TRUE(capture.streams().back()->isHeld());
+    deliver(withDirt(0.25));
+    EXPECT_EQ(capturer->changeState().pictures, 0u) << "no picture while held";
+    capturer->holdPictures(false);
+    EXPECT_FALSE(capture.streams().back()->isHeld());
+    EXPECT_EQ(capturer->changeState().pictures, 1u) << "what changed meanwhile, once let go";
+
+    capturer->holdPictures(true);
+    capturer->stop();
+    EXPECT_FALSE(capturer->picturesHeld());
+    capturer->holdPictures(true);
+    EXPECT_FALSE(capturer->picturesHeld()) << "nothing to hold without a stream";
+    capturer->start({}, {200, 100, 1.0});
+    EXPECT_FALSE(capturer->picturesHeld());
+    EXPECT_FALSE(capture.streams().back()->isHeld());
+}
+
 TEST_F(DisplayCapturerTest, ChangedShareOfASample) {
     struct Case {
         const char* name;
