@@ -59,8 +59,9 @@ class StoreHub;
 // is something new to look at: another application in front, a new picture, or a change, a window
 // or a privacy skip still waiting; on a still screen it reads nothing, and the ticks rest (one every
 // ten seconds) until a new picture or another application in front wakes them. While the user types
-// and no picture could be kept before the heartbeat, the streams take none. It tells the application what
-// happens only through `Events`, always on the main thread, and only when something changed.
+// and no picture could be kept before the heartbeat, the streams take none and the ticks read nothing.
+// It tells the application what happens only through `Events`, always on the main thread, and only
+// when something changed.
 //
 // Create and destroy it on the main thread.
 class Recorder final {
