@@ -694,11 +694,22 @@ TEST_F(RecorderCaptureTest, WhilePicturesCannotBeStoredNoMomentIsKeptAndTheStatu
     EXPECT_EQ(savingIssues.back(), SavingIssue::none);
 
     videoFiles.setUnavailable(std::nullopt);
+    const std::size_t streamsMade = capture.streams().size();
     recorder->applyConfig(RecorderConfig{});
-    ASSERT_TRUE(eventually([&] { return capture.runningStreams().size() == 1; }));
+    // The stream of text-only capture stops, and a new one starts, on the streams' own queue: the
+    // picture goes to the new one, which the recorder takes from there after.
+    ASSERT_TRUE(eventually([&] {
+        const auto running = capture.runningStreams();
+        return capture.streams().size() > streamsMade && running.size() == 1 &&
+               running.front() == capture.streams().back();
+    }));
     addText(window, "Once pictures can be stored");
     deliver(picture({{8, 0}, {17, 0}}));
-    ASSERT_TRUE(tickUntilSaved(2));
+    ASSERT_TRUE(eventually([&] {
+        clock.advance(1);
+        tick();
+        return saved.size() >= 2;
+    }));
     EXPECT_EQ(stored(1).imageState, ostrel::ImageState::segment);
     EXPECT_EQ(savingIssues.back(), SavingIssue::none);
 }
