@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/DisplayFilter.h"
 #include "Platform/SampleRegions.h"
 #include "Support/BGRAImage.h"
 #include "Support/Rect.h"
@@ -23,6 +24,9 @@ struct DisplaySample {
     std::optional<std::vector<ostrel::Rect>> dirtyRects;
     // Where the picture shows what; absent from a stream that cannot tell.
     std::optional<SampleRegions> regions = std::nullopt;
+    // The filter the picture was blanked by; absent from a stream that cannot tell, whose pictures
+    // then match no filter.
+    std::optional<DisplayFilter> filter = std::nullopt;
 };
 
 } // namespace vesperline::platform

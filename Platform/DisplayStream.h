@@ -31,6 +31,9 @@ class DisplayStream {
     virtual void setGrabHandler(GrabHandler handler) = 0;
     // Takes effect from the next sample; never fails.
     virtual void updateConfiguration(const DisplayStreamConfiguration& configuration) = 0;
+    // A filter other than the last picture's brings a new picture blanked by it, changed or not (once
+    // the pictures are not held), so that the receiver need not wait for the screen to change to get
+    // one it may keep. Never fails.
     virtual void updateFilter(const DisplayFilter& filter) = 0;
     // While held the stream takes no picture: what changes meanwhile adds up, and the first picture
     // after the hold shows all of it. A new stream is not held. Never fails.

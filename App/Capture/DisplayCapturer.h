@@ -43,6 +43,8 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
         std::optional<std::vector<ostrel::ScreenWindow>> previousWindows;
         // Where the picture shows what, as the stream told it; absent when it did not.
         std::optional<platform::SampleRegions> regions = std::nullopt;
+        // The filter the stream blanked the picture by; absent when it did not say.
+        std::optional<platform::DisplayFilter> filter = std::nullopt;
     };
 
     struct ChangeState {
@@ -135,6 +137,7 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     std::shared_ptr<platform::DisplayStream> stream_;
     std::shared_ptr<const ostrel::BGRAImage> latest_;
     std::optional<platform::SampleRegions> latestRegions_;
+    std::optional<platform::DisplayFilter> latestFilter_;
     double latestAt_ = 0;
     std::vector<ostrel::ScreenWindow> latestWindows_;
     std::optional<std::vector<ostrel::ScreenWindow>> previousWindows_;

@@ -170,6 +170,16 @@ void Recorder::closeAllSegments() {
     queue_.async([this] { segments_.closeAll(); });
 }
 
+void Recorder::settle() {
+    // Stream work posts its results back to the recorder, which may post more stream work.
+    bool posted = true;
+    while (posted) {
+        queue_.sync([] {});
+        streams_.sync([] {});
+        posted = queue_.sync([this] { return streamsBusy_; });
+    }
+}
+
 std::set<std::string> Recorder::openSegmentPaths() {
     return queue_.sync([this] {
         std::set<std::string> paths;

@@ -179,6 +179,9 @@ class Recorder final {
     void closeAllSegments();
     // The relative paths of the segment files still being written; waits for the queue.
     std::set<std::string> openSegmentPaths();
+    // Waits until the recorder's work and the display-stream work it posted are done, each in turn,
+    // until neither posts more: what a stream delivers in that work has arrived once it returns.
+    void settle();
     // At termination: stops ticking, finishes every open segment and writes the pending counts
     // before it returns. The recorder is not used again.
     void shutdown();
@@ -277,6 +280,9 @@ class Recorder final {
     void startPermissionTimer();
     void updateStreamInterval(const std::shared_ptr<DisplayCapturer>& capturer, double interval);
     platform::DisplayFilter streamFilter() const;
+    // Tells the streams what the judge found last, when it changed: a picture blanked by anything
+    // older is not kept.
+    void publishJudgement();
 
     StoreHub& hub_;
     Services services_;
@@ -286,6 +292,8 @@ class Recorder final {
     BrowserPageArea pageArea_{inspector_};
     // The secure windows the streams were last told to blank.
     std::set<std::uint32_t> blankedSecureWindows_;
+    // The windows the judge lets the pictures show; none before it first looked.
+    std::set<std::uint32_t> allowedWindows_;
     SegmentManager segments_;
     // Text lines already stored per window context.
     ostrel::LineDeduper deduper_{24, 6000, 1800};

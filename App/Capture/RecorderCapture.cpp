@@ -189,6 +189,14 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         judge_.picture(snapshot.previousWindows, snapshot.latestWindows, bounds, maskPadding, config_, now);
     const ostrel::WindowPrivacy::VerdictMap& verdicts = judged.verdicts;
     const std::optional<std::vector<ostrel::Rect>>& masks = judged.masks;
+    // A picture is kept only as blanked by what the judge knows now: one taken before a window came
+    // (a prompt mapped between two ticks), or before a verdict changed, waits for the picture the
+    // stream takes for the new judgement.
+    publishJudgement();
+    if (snapshot.filter != streamFilter()) {
+        holdBack(snapshot.dirtyFraction);
+        return;
+    }
     if (!masks) {
         passOver(snapshot.dirtyFraction);
         return;

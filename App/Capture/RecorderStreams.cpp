@@ -44,8 +44,19 @@ platform::DisplayStreamConfiguration Recorder::streamConfiguration(double width,
 }
 
 platform::DisplayFilter Recorder::streamFilter() const {
-    // Our own windows are always left out, and windows that ask for a secret wherever they show.
-    return {config_.excludedApps, {services_.ownPid}, blankedSecureWindows_};
+    // Our own windows are always left out, windows that ask for a secret wherever they show, and
+    // every window the judge did not let through.
+    return {config_.excludedApps, {services_.ownPid}, blankedSecureWindows_, allowedWindows_};
+}
+
+void Recorder::publishJudgement() {
+    std::set<std::uint32_t> allowed = judge_.windowsToShow();
+    if (judge_.secureWindowsToBlank() == blankedSecureWindows_ && allowed == allowedWindows_) {
+        return;
+    }
+    blankedSecureWindows_ = judge_.secureWindowsToBlank();
+    allowedWindows_ = std::move(allowed);
+    reconcileStreams(true, false);
 }
 
 std::set<std::uint32_t> Recorder::streamTargets() {

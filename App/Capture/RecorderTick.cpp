@@ -58,10 +58,7 @@ void Recorder::tick() {
     }
     lookedAt_.reset();
     const std::optional<SkipReason> reason = judge_.application(*app, config_);
-    if (judge_.secureWindowsToBlank() != blankedSecureWindows_) {
-        blankedSecureWindows_ = judge_.secureWindowsToBlank();
-        reconcileStreams(true, false);
-    }
+    publishJudgement();
     if (reason) {
         skip(*reason, true, now);
         return;

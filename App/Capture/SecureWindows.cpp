@@ -33,7 +33,8 @@ bool SecureWindows::isPrompt(const platform::WindowServerWindow& window) {
 }
 
 bool SecureWindows::frontIsSecure(const FrontmostApp& app) {
-    const std::vector<platform::WindowServerWindow> windows = windowServer_.onScreenWindows();
+    onScreen_ = windowServer_.onScreenWindows();
+    const std::vector<platform::WindowServerWindow>& windows = onScreen_;
     // A closed window is forgotten; a window the server does not list now may only be hidden.
     if (const auto open = windowServer_.openWindows()) {
         std::erase_if(held_, [&](const Window& window) {

@@ -36,6 +36,8 @@ class SecureWindows final {
     // The windows to blank wherever they show, as the last call found them: every secure window
     // still open and every window of a password prompt on screen.
     const std::set<std::uint32_t>& windowsToBlank() const { return toBlank_; }
+    // The windows on screen as the last call read them.
+    const std::vector<platform::WindowServerWindow>& onScreen() const { return onScreen_; }
 
   private:
     struct Window {
@@ -60,6 +62,7 @@ class SecureWindows final {
     // window of another process is another window.
     std::set<Window> held_;
     std::set<std::uint32_t> toBlank_;
+    std::vector<platform::WindowServerWindow> onScreen_;
     // The front window at the last call, and whether it was asked for its focused field yet.
     std::optional<Window> front_;
     bool frontAsked_ = false;

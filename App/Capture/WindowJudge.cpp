@@ -207,7 +207,25 @@ WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel
     result.verdicts = browserPrivacy().evaluate(current, previous, settings(config), now, described);
     result.masks = ostrel::WindowPrivacy::masks(previous, current, result.verdicts, display, padding);
     result.hidesAWindow = hiddenWindowOpen(current, result.verdicts);
+    lastVerdicts_ = result.verdicts;
     return result;
+}
+
+std::set<std::uint32_t> WindowJudge::windowsToShow() {
+    std::set<std::uint32_t> shown;
+    for (const platform::WindowServerWindow& window : secureWindows_.onScreen()) {
+        if (secureWindows_.windowsToBlank().count(window.id) > 0) {
+            continue;
+        }
+        if (windowList_.holds(window)) {
+            const auto verdict = lastVerdicts_.find(window.id);
+            if (verdict == lastVerdicts_.end() || ostrel::WindowPrivacy::needsMask(verdict->second)) {
+                continue;
+            }
+        }
+        shown.insert(window.id);
+    }
+    return shown;
 }
 
 bool WindowJudge::hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& current,

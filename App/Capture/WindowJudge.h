@@ -71,6 +71,11 @@ class WindowJudge final {
     std::optional<SkipReason> application(const FrontmostApp& app, const RecorderConfig& config);
     // The windows that ask for a secret, to blank wherever they show, as `application` last found them.
     const std::set<std::uint32_t>& secureWindowsToBlank() const { return secureWindows_.windowsToBlank(); }
+    // The windows on screen, as `application` last read them, that a picture may show as far as the
+    // judge knows: all but those that ask for a secret and those of processes that are or may be
+    // browsers, unless the last `picture` allowed them. A window it does not name (new since, or one
+    // the window manager did not list) is blanked in the pictures.
+    std::set<std::uint32_t> windowsToShow();
     // Why the front window is not recorded by its title alone.
     std::optional<SkipReason> title(const WindowSnapshot& window, const RecorderConfig& config);
     // The full judgement of the front window.
@@ -113,6 +118,8 @@ class WindowJudge final {
     // The windows hidden when last judged, kept until they close: a minimised window leaves the list of
     // those on screen, not a panel's task list.
     std::set<std::uint32_t> hiddenWindows_;
+    // The verdicts of the last `picture`.
+    ostrel::WindowPrivacy::VerdictMap lastVerdicts_;
 };
 
 } // namespace vesperline

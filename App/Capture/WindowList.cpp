@@ -15,6 +15,10 @@ bool mayBeBrowser(const WindowKinds::Kind& kind) {
 WindowList::WindowList(platform::WindowServer& windowServer, WindowKinds& kinds)
     : windowServer_(windowServer), kinds_(kinds) {}
 
+bool WindowList::holds(const platform::WindowServerWindow& window) {
+    return window.pid && mayBeBrowser(kinds_.kindOf(*window.pid, window.ownerName));
+}
+
 std::vector<ostrel::ScreenWindow> WindowList::current() {
     std::vector<ostrel::ScreenWindow> windows;
     // Of the windows met so far, front to back, the areas that hide what lies behind them.
@@ -25,7 +29,7 @@ std::vector<ostrel::ScreenWindow> WindowList::current() {
         }
         // A fully transparent window shows nothing.
         const bool shows = !window.alpha || *window.alpha > 0;
-        if (window.pid && shows && mayBeBrowser(kinds_.kindOf(*window.pid, window.ownerName))) {
+        if (shows && holds(window)) {
             std::optional<ostrel::Rect> client;
             if (window.clientFrame && window.clientFrame != window.frame) {
                 client = window.clientFrame;

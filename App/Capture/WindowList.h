@@ -19,6 +19,9 @@ class WindowList {
     WindowList& operator=(const WindowList&) = delete;
 
     std::vector<ostrel::ScreenWindow> current();
+    // Whether the window is one the list holds while it shows: one of a process that is or may be a
+    // browser.
+    bool holds(const platform::WindowServerWindow& window);
 
   private:
     platform::WindowServer& windowServer_;

@@ -32,19 +32,25 @@ struct FakeStreamRecord {
     }
     // While the receiver holds the pictures a sample waits, as the damage does in a real stream, and
     // the next ones join it (the newest picture, all that changed); they arrive as one when the hold
-    // ends, on the thread that ends it.
+    // ends, on the thread that ends it. A sample that names no filter was blanked by the stream's
+    // filter at the moment it arrives (a held one when the hold ends), as a real stream's are.
     void deliver(const DisplaySample& sample) const {
         if (!started || stopped || !output) {
             return;
         }
+        DisplaySample stamped = sample;
         {
             std::lock_guard lock(holdMutex);
             if (held) {
                 waiting = waiting ? joined(*waiting, sample) : sample;
                 return;
             }
+            if (!stamped.filter) {
+                stamped.filter = samplingFilter;
+            }
+            lastDelivered = stamped;
         }
-        output(sample);
+        output(stamped);
     }
     void hold(bool holdPictures) {
         std::optional<DisplaySample> released;
@@ -57,6 +63,23 @@ struct FakeStreamRecord {
         }
         if (released) {
             deliver(*released);
+        }
+    }
+    // A new filter brings the last picture again, blanked by it and with nothing changed, as a real
+    // stream takes a new picture for it.
+    void filterChanged(const DisplayFilter& newFilter) {
+        std::optional<DisplaySample> again;
+        {
+            std::lock_guard lock(holdMutex);
+            samplingFilter = newFilter;
+            if (lastDelivered && lastDelivered->filter != newFilter && !waiting) {
+                again = *lastDelivered;
+                again->filter.reset();
+                again->dirtyRects = std::vector<ostrel::Rect>{};
+            }
+        }
+        if (again) {
+            deliver(*again);
         }
     }
     bool isHeld() const {
@@ -84,6 +107,8 @@ struct FakeStreamRecord {
     mutable std::mutex holdMutex;
     bool held = false;
     mutable std::optional<DisplaySample> waiting;
+    mutable std::optional<DisplaySample> lastDelivered;
+    DisplayFilter samplingFilter;
 };
 
 // Displays, permission and streams set and watched by the test. Starts succeed unless the test
@@ -181,6 +206,7 @@ class FakeDisplayCapture final : public DisplayCapture {
             }
             record_->configuration = configuration;
             record_->filter = filter;
+            record_->filterChanged(filter);
             record_->output = std::move(output);
             record_->onStop = std::move(onStop);
             record_->started = true;
@@ -195,9 +221,12 @@ class FakeDisplayCapture final : public DisplayCapture {
             record_->configurationUpdates.push_back(configuration);
         }
         void updateFilter(const DisplayFilter& filter) override {
-            std::lock_guard lock(owner_.mutex_);
-            record_->filter = filter;
-            record_->filterUpdates.push_back(filter);
+            {
+                std::lock_guard lock(owner_.mutex_);
+                record_->filter = filter;
+                record_->filterUpdates.push_back(filter);
+            }
+            record_->filterChanged(filter);
         }
         void holdPictures(bool held) override { record_->hold(held); }
         void stop() override {

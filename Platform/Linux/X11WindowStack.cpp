@@ -290,8 +290,10 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         stack[i].active = activeWindow && *activeWindow != XCB_NONE &&
                           (*activeWindow == stack[i].client || *activeWindow == stack[i].window);
         // A window manager's frame holds a window it manages: such a child of the root is no pop-up.
-        titleFacts.push_back({stack[i].client & clientBits, titleKindOf(x11, types),
-                              popups[i] && stack[i].client == stack[i].window});
+        stack[i].popup = popups[i] && stack[i].client == stack[i].window;
+        stack[i].desktop =
+            std::find(types.begin(), types.end(), x11.ewmh()->_NET_WM_WINDOW_TYPE_DESKTOP) != types.end();
+        titleFacts.push_back({stack[i].client & clientBits, titleKindOf(x11, types), stack[i].popup});
     }
     const std::vector<bool> showsTitles = ostrel::TitleWindows::showsTitles(
         titleFacts, managerWindow && *managerWindow != XCB_NONE ? std::optional(*managerWindow & clientBits)

@@ -35,6 +35,11 @@ struct X11StackedWindow {
     bool showsTitles = false;
     // Its client is the active window (`_NET_ACTIVE_WINDOW`).
     bool active = false;
+    // It is an override-redirect window with no client inside: a menu, a tooltip, a pop-up that no
+    // window manager holds in a frame.
+    bool popup = false;
+    // Its client says it is the desktop itself (`_NET_WM_WINDOW_TYPE_DESKTOP`): its background and icons.
+    bool desktop = false;
 
     bool operator==(const X11StackedWindow&) const = default;
 };

@@ -185,6 +185,95 @@ TEST_F(DisplayStreamTest, AHeldStreamTakesNoPictureAndOnceLetGoShowsAllThatChang
     EXPECT_TRUE(toldChanged(*held.last(), {300, 300, 400, 300})) << "with what changed while it was held";
 }
 
+// A window the filter does not let through is blanked where it shows, whoever lists it: the stream
+// takes the windows from the server's own tree. A filter that lets it through brings a picture of
+// its own, blanked by that filter, though nothing on screen changed.
+TEST_F(DisplayStreamTest, AWindowTheFilterDoesNotLetThroughIsBlankedUntilANewFilterDoes) {
+    FixtureApp unjudged(launchedAs("org.example.Vault"));
+    ASSERT_TRUE(unjudged.started());
+    ASSERT_TRUE(unjudged.canvas(200, 200, 600, 400, "SECRET", "Vault"));
+    std::optional<std::uint32_t> id;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const WindowServerWindow& window : X11WindowServer(x11).onScreenWindows()) {
+            if (window.pid == unjudged.pid() && window.title == "Vault") {
+                id = window.id;
+            }
+        }
+        return id.has_value();
+    }));
+
+    Samples samples;
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    DisplayFilter nobodyJudged;
+    nobodyJudged.allowedWindows = std::set<std::uint32_t>{};
+    stream->start({1920, 1080, 0.1}, nobodyJudged, samples.output(), [](const DisplayStreamError&) {});
+    ASSERT_TRUE(waitForColour(samples, 260, 260, blank)) << "a window nobody let through";
+    EXPECT_EQ(samples.last()->filter, nobodyJudged);
+
+    DisplayFilter letThrough = nobodyJudged;
+    letThrough.allowedWindows->insert(*id);
+    stream->updateFilter(letThrough);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto sample = samples.last();
+        return sample && sample->filter == letThrough;
+    })) << "a picture for the new filter, on a still screen";
+    EXPECT_EQ(pixelAt(*samples.last()->image, 260, 260), QColor(Qt::white));
+    EXPECT_TRUE(toldChanged(*samples.last(), {200, 200, 600, 400})) << "where the blank was";
+    stream->stop();
+}
+
+// Where a hidden window stood, the screen may still hold its pixels after it moved: a window below
+// that paints no background of its own (and some compositors) leaves them until something draws
+// there. The stream keeps that place blanked until the server says it was drawn again.
+TEST_F(DisplayStreamTest, AHiddenWindowThatMovedStaysBlankedWhereItWasUntilThatPlaceIsDrawnAgain) {
+    desktoptest::Compositor plainDesktop(false);
+    if (!plainDesktop.ready()) {
+        GTEST_SKIP() << "the session composites of its own";
+    }
+    // Below the vault: a window with no background, which the server leaves as it is when exposed.
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t below = xcb_generate_id(connection);
+    const std::uint32_t unmanaged = 1;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, below, x11->root(), 100, 100, 800, 600, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &unmanaged);
+    xcb_map_window(connection, below);
+    const xcb_gcontext_t pen = xcb_generate_id(connection);
+    const auto paint = [&](std::uint32_t rgb) {
+        xcb_change_gc(connection, pen, XCB_GC_FOREGROUND, &rgb);
+        const xcb_rectangle_t all{0, 0, 800, 600};
+        xcb_poly_fill_rectangle(connection, below, pen, 1, &all);
+        xcb_flush(connection);
+    };
+    const std::uint32_t grey = 0x404040;
+    xcb_create_gc(connection, pen, below, XCB_GC_FOREGROUND, &grey);
+    paint(0x404040);
+    ASSERT_NO_FATAL_FAILURE(vault.emplace(launchedAs("org.example.Vault")));
+    ASSERT_TRUE(vault->started());
+    ASSERT_TRUE(vault->canvas(200, 200, 600, 400, "SECRET", "Vault"));
+    const std::uint32_t bottom = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(connection, below, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+    xcb_flush(connection);
+
+    Samples samples;
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    stream->start({1920, 1080, 0.1}, {{"org.example.Vault"}, {}}, samples.output(),
+                  [](const DisplayStreamError&) {});
+    ASSERT_TRUE(waitForColour(samples, 260, 260, blank));
+    const QString vaultWindow =
+        desktoptest::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vault$"}).split('\n').first();
+    desktoptest::runTool("xdotool", {"windowmove", "--sync", vaultWindow, "1100", "300"});
+    ASSERT_TRUE(waitForColour(samples, 1160, 360, blank)) << "the vault where it went";
+    EXPECT_EQ(pixelAt(*samples.last()->image, 260, 260), blank) << "where it was, nothing drew since";
+
+    paint(0x206020);
+    EXPECT_TRUE(waitForColour(samples, 260, 260, QColor(0x20, 0x60, 0x20))) << "drawn again, it shows";
+    stream->stop();
+    xcb_free_gc(connection, pen);
+    xcb_destroy_window(connection, below);
+    xcb_flush(connection);
+}
+
 TEST_F(DisplayStreamTest, BlanksTheWindowsOfAnExcludedApplicationAndScales) {
     FixtureApp fixture;
     ASSERT_TRUE(fixture.started());

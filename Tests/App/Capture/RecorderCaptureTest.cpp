@@ -578,6 +578,104 @@ TEST_F(RecorderCaptureTest, AWindowThatHeldAPasswordFieldIsNotKeptInFrontAndBlan
     ASSERT_TRUE(eventually([&] { return stream->filter.excludedWindows.empty(); }));
 }
 
+// A password prompt that comes between two ticks without the focus (on another monitor, or kept
+// back by focus-stealing prevention): a picture taken meanwhile was blanked by a judgement that did
+// not know the prompt, and is not kept, on an idle screen as when the stream was held for typing.
+// The stream takes a picture for the new judgement, which blanks the prompt, and that one is kept.
+TEST_F(RecorderCaptureTest, APromptThatComesBetweenTwoTicksIsInNoKeptPicture) {
+    constexpr std::uint32_t draftWindow = 41;
+    constexpr std::uint32_t promptWindow = 42;
+    constexpr std::int32_t promptPID = 900;
+    const platform::WindowServerWindow draft{
+        draftWindow, editorPID, Rect{100, 100, 800, 600}, std::nullopt, platform::WindowType::normal,
+        "Editor",    "Draft"};
+    const platform::WindowServerWindow prompt{promptWindow,
+                                              promptPID,
+                                              Rect{700, 400, 400, 200},
+                                              std::nullopt,
+                                              platform::WindowType::dialog,
+                                              "pinentry-qt",
+                                              "Unlock OpenPGP secret key"};
+    struct Case {
+        const char* name;
+        bool typing;
+    };
+    for (const Case& when :
+         {Case{"an idle screen", false}, Case{"a stream held while the user types", true}}) {
+        SCOPED_TRACE(when.name);
+        windowServer.windows = {draft};
+        userIdle.seconds = 5;
+        show(editorPID, editor, "Editor", "Draft", {longDraft + when.name});
+        const std::size_t before = saved.size();
+        clock.advance(5);
+        deliver(picture({{static_cast<int>(before), 0}}), 0.5);
+        ASSERT_TRUE(tickUntilSaved(before + 1));
+        ASSERT_TRUE(stream().filter.allowedWindows);
+        EXPECT_EQ(*stream().filter.allowedWindows, std::set<std::uint32_t>{draftWindow});
+        if (when.typing) {
+            userIdle.seconds = 0.2;
+            for (int i = 0; i < 3; ++i) {
+                tickWith(picture({{static_cast<int>(before), 0}, {10 + i, 0}}), 1, 0.004);
+            }
+            ASSERT_TRUE(stream().isHeld());
+        }
+
+        // The picture shows the prompt: taken before any tick judged it.
+        windowServer.windows = {prompt, draft};
+        clock.advance(1);
+        deliver(picture({{static_cast<int>(before), 0}, {30, 0}, {31, 0}}), 0.5);
+        if (when.typing) {
+            userIdle.seconds = 1.3;
+        }
+        tick();
+        EXPECT_EQ(saved.size(), before + 1) << "the picture taken before the prompt was judged";
+        const platform::DisplayFilter& filter = stream().filter;
+        EXPECT_TRUE(filter.excludedWindows.count(promptWindow));
+        ASSERT_TRUE(filter.allowedWindows);
+        EXPECT_EQ(filter.allowedWindows->count(promptWindow), 0u);
+        ASSERT_TRUE(tickUntilSaved(before + 2)) << "the picture taken for the judgement that knows it";
+        windowServer.windows = {draft};
+        tickWith(picture({{static_cast<int>(before), 0}, {50, 0}}), 1, 0.5);
+    }
+}
+
+// The windows the pictures may show are those the judge named at its last look: a window it did not
+// name (new since, or one the window manager does not list while it is replaced) is blanked by the
+// stream, and a browser window only once its page was judged and allowed.
+TEST_F(RecorderCaptureTest, OnlyTheWindowsTheJudgeLetThroughAreAllowedInThePictures) {
+    constexpr std::uint32_t draftWindow = 51;
+    constexpr std::uint32_t privateWindow = 52;
+    workspace.applications[browserPID] = {browserPID, "firefox", "Firefox"};
+    const platform::WindowServerWindow draft{
+        draftWindow, editorPID, Rect{100, 100, 800, 600}, std::nullopt, platform::WindowType::normal,
+        "Editor",    "Draft"};
+    const platform::WindowServerWindow diary{privateWindow,
+                                             browserPID,
+                                             Rect{900, 100, 800, 600},
+                                             std::nullopt,
+                                             platform::WindowType::normal,
+                                             "firefox",
+                                             "Quiet Diary — Mozilla Firefox Private Browsing"};
+    const auto allowed = [&] {
+        return eventually([&] { return stream().filter.allowedWindows.has_value(); })
+                   ? *stream().filter.allowedWindows
+                   : std::set<std::uint32_t>{0};
+    };
+    EXPECT_EQ(allowed(), std::set<std::uint32_t>{}) << "nothing before the judge looked";
+
+    windowServer.windows = {draft, diary};
+    show(editorPID, editor, "Editor", "Draft", {longDraft});
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1));
+    EXPECT_EQ(allowed(), std::set<std::uint32_t>{draftWindow}) << "the private window is not let through";
+
+    // The window manager is replaced: for a while it lists nothing.
+    windowServer.windows = {};
+    tickWith(picture({{1, 0}}), 3, 0.5);
+    EXPECT_EQ(allowed(), std::set<std::uint32_t>{}) << "what no list names is blanked where it shows";
+    EXPECT_EQ(saved.size(), 1u) << "the picture taken before that was judged is not kept";
+}
+
 TEST_F(RecorderCaptureTest, AnOCRPreferredApplicationIsReadFromThePicture) {
     recognizer.observations = {{Rect{0.1, 0.5, 0.5, 0.1}, {{"Recognised words here", 0.9, {}}}}};
     const std::string longText(300, 'x');
@@ -1043,7 +1141,10 @@ TEST_F(RecorderCaptureTest, ThePageAfterAnExcludedOneInTheSameTabIsKeptFromItsFi
     clock.advance(1);
     deliver(page, 0.01);
     tick();
-    ASSERT_EQ(saved.size(), 1u) << "the next picture is the page's moment";
+    EXPECT_TRUE(saved.empty()) << "taken while the stream blanked the window the judge had hidden";
+    clock.advance(1);
+    tick();
+    ASSERT_EQ(saved.size(), 1u) << "the picture taken for the judgement that allows the page";
     EXPECT_EQ(stored(0).url, "https://news.example/harbour");
     const std::int64_t id = saved[0].first.id;
     EXPECT_EQ(hub->readSync([id](ostrel::MemoryStore& store) {

@@ -103,11 +103,14 @@ class RecorderFixture : public ::testing::Test {
         ASSERT_TRUE(eventually([&] { return capture.runningStreams().size() == 1; }));
     }
 
-    // Fires the tick timer once (it must be scheduled).
     // Fires the tick timer that runs, once what was posted before (a new picture's wake) is done.
+    // Before and after, the streams' work the recorder posted is done too (with what the fake streams
+    // deliver in it).
     void tick() {
+        recorder->settle();
         drain();
         ASSERT_TRUE(timers.fire(currentTickInterval()));
+        recorder->settle();
         drain();
     }
     double currentTickInterval() const {
