@@ -60,7 +60,8 @@ class SecureWindows final {
     // window of another process is another window.
     std::set<Window> held_;
     std::set<std::uint32_t> toBlank_;
-    // The front window at the last call, and whether it was asked for its focused field yet.
+    // The window of the front application in use at the last call (`frontWindowOf`), and whether it
+    // was asked for its focused field yet.
     std::optional<Window> front_;
     bool frontAsked_ = false;
     // pid -> (window class, is a prompt).

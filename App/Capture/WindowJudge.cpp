@@ -1,6 +1,7 @@
 #include "Capture/WindowJudge.h"
 
 #include "Capture/AccessibleWindowMatch.h"
+#include "Capture/FrontWindow.h"
 
 #include <algorithm>
 
@@ -119,25 +120,18 @@ WindowJudge::Front WindowJudge::front(const FrontmostApp& app, const WindowSnaps
         facts.url = inspector_.browserPage(*window.element, false).url;
         return {reasonFor(ostrel::WindowPrivacy::verdict(facts, rules), app), facts.url};
     }
-    // Which window of the list this is: the active window, when it is the one described (accessibility
-    // gives the client area, the list fallback the whole frame, so either may match); where the list
-    // names no active window of the process, its front one. A browser may leave a window out of its
-    // accessible tree (a private window just opened at the place of another): the window it reports
-    // then is another one, and nothing it tells is about the window in front, which is not stored.
-    // Another window of the browser above the active one (a picture in picture) is judged on its own.
+    // Which window of the list this is: the one in use (`frontWindowOf`), when it is the one described
+    // (accessibility gives the client area, the list fallback the whole frame, so either may match). A
+    // browser may leave a window out of its accessible tree (a private window just opened at the place
+    // of another): the window it reports then is another one, and nothing it tells is about the window
+    // in front, which is not stored. Another window of the browser above the active one (a picture in
+    // picture) is judged on its own.
     std::optional<std::uint32_t> windowID;
-    const std::vector<ostrel::ScreenWindow> listed = windowList_.current();
-    auto listedFront = std::find_if(listed.begin(), listed.end(), [&](const ostrel::ScreenWindow& other) {
-        return other.active && other.pid == app.pid;
-    });
-    if (listedFront == listed.end()) {
-        listedFront = std::find_if(listed.begin(), listed.end(),
-                                   [&](const ostrel::ScreenWindow& other) { return other.pid == app.pid; });
-    }
-    if (listedFront != listed.end()) {
+    const std::vector<platform::WindowServerWindow> listed = windowServer_.onScreenWindows();
+    if (const platform::WindowServerWindow* listedFront = frontWindowOf(listed, app.pid)) {
         const bool described =
             window.frame &&
-            (listedFront->contentFrame() == *window.frame || listedFront->frame == *window.frame) &&
+            (listedFront->clientFrame == window.frame || listedFront->frame == window.frame) &&
             AccessibleWindowMatch::titlesAgree(listedFront->title, title);
         if (!described) {
             return {reasonFor(Verdict::unknown, app), std::nullopt};
