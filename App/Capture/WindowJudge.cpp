@@ -71,36 +71,44 @@ std::optional<SkipReason> WindowJudge::title(const WindowSnapshot& window, const
     return reasonFor(ostrel::WindowPrivacy::verdict(facts, settings(config)), {});
 }
 
-WindowKinds::Kind WindowJudge::decided(std::int32_t pid, WindowKinds::Kind kind) {
-    if (!kind.undecided) {
+WindowKinds::Kind WindowJudge::decided(std::int32_t pid, WindowKinds::Kind kind, double now) {
+    // Without accessibility nothing can be seen: it stays undecided until accessibility is on.
+    if (!kind.undecided || !inspector_.isTrusted()) {
         return kind;
     }
-    if (!inspector_.isTrusted()) {
-        kind.undecided = false;
+    if (const auto last = vainLooks_.find(pid);
+        last != vainLooks_.end() && now - last->second < lookAgainAfter) {
         return kind;
     }
-    bool webDocument = false;
-    for (const AXWindow& window : inspector_.windows(pid)) {
-        if (inspector_.browserPage(window.element, true).webDocument) {
-            webDocument = true;
-            break;
+    const std::vector<AXWindow> windows = inspector_.windows(pid);
+    if (windows.empty()) {
+        // Its tree is not on the bus (yet: a browser maps its window before its tree arrives), so the
+        // look tells nothing.
+        if (vainLooks_.size() >= vainLookLimit) {
+            vainLooks_.clear();
         }
+        vainLooks_[pid] = now;
+        return kind;
     }
+    vainLooks_.erase(pid);
+    const bool webDocument = std::any_of(windows.begin(), windows.end(), [&](const AXWindow& window) {
+        return inspector_.browserPage(window.element, true).webDocument;
+    });
     kinds_.looked(pid, webDocument);
     return kinds_.kindOf(pid, kind);
 }
 
-WindowKinds::Kind WindowJudge::kindOf(const FrontmostApp& app) {
-    const WindowKinds::Kind described =
-        WindowKinds::classify(app.bundleID, app.otherIDs, app.webBrowser, app.desktopFileKnown);
-    return decided(app.pid, kinds_.kindOf(app.pid, described));
+WindowKinds::Kind WindowJudge::knownKind(const FrontmostApp& app) {
+    return kinds_.kindOf(
+        app.pid, WindowKinds::classify(app.bundleID, app.otherIDs, app.webBrowser, app.desktopFileKnown));
 }
 
 ostrel::WindowFacts WindowJudge::describedFacts(const WindowKinds::Kind& kind) {
     ostrel::WindowFacts facts;
     facts.appID = kind.appID;
     facts.otherIDs = kind.otherIDs;
-    facts.browser = kind.browser;
+    // One that may be a browser is one whose private windows cannot be told apart until a look decides.
+    facts.browser = kind.browser || kind.undecided;
     facts.markerKnown = kind.markerKnown;
     return facts;
 }
@@ -108,7 +116,14 @@ ostrel::WindowFacts WindowJudge::describedFacts(const WindowKinds::Kind& kind) {
 WindowJudge::Front WindowJudge::front(const FrontmostApp& app, const WindowSnapshot& window,
                                       const RecorderConfig& config, double now) {
     const std::optional<std::string>& title = window.title;
-    const WindowKinds::Kind kind = kindOf(app);
+    const WindowKinds::Kind kind = decided(app.pid, knownKind(app), now);
+    if (kind.undecided) {
+        // Whether it is a browser could not be seen. Without accessibility the status asks for it; with
+        // it, the program shows no tree to look at.
+        return {inspector_.isTrusted() ? SkipReason::unverifiedBrowser(nameOf(app), app.bundleID.value_or(""))
+                                       : SkipReason::unverifiedBrowser(),
+                std::nullopt};
+    }
     ostrel::WindowFacts facts = describedFacts(kind);
     facts.title = title;
     const ostrel::PrivacySettings rules = settings(config);
@@ -186,11 +201,9 @@ WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel
                 continue;
             }
             // A process the window list no longer knows may be anything: its windows stay hidden.
-            ostrel::WindowFacts unknownProcess;
-            unknownProcess.browser = true;
-            unknownProcess.markerKnown = false;
             const std::optional<WindowKinds::Kind> kind = kinds_.known(window.pid);
-            described[window.pid] = kind ? describedFacts(decided(window.pid, *kind)) : unknownProcess;
+            described[window.pid] =
+                describedFacts(kind ? decided(window.pid, *kind, now) : WindowKinds::Kind{.undecided = true});
         }
     };
     describe(current);
@@ -227,7 +240,7 @@ bool WindowJudge::hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& curr
 }
 
 bool WindowJudge::isBrowser(const FrontmostApp& app) {
-    return kindOf(app).browser;
+    return knownKind(app).browser;
 }
 
 std::optional<SkipReason> WindowJudge::unexpectedBrowser(const FrontmostApp& app, bool webDocument) {
