@@ -213,13 +213,15 @@ WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel
     Picture result;
     result.verdicts = browserPrivacy().evaluate(current, previous, settings(config), now, described);
     result.masks = ostrel::WindowPrivacy::masks(previous, current, result.verdicts, display, padding);
-    result.hidesAWindow = hiddenWindowOpen(current, result.verdicts);
+    result.hidesAWindow = hiddenWindowOpen(current, result.verdicts, settings(config), now);
     return result;
 }
 
 bool WindowJudge::hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& current,
-                                   const ostrel::WindowPrivacy::VerdictMap& verdicts) {
+                                   const ostrel::WindowPrivacy::VerdictMap& verdicts,
+                                   const ostrel::PrivacySettings& rules, double now) {
     for (const ostrel::ScreenWindow& window : current) {
+        judgedWindows_.insert(window.id);
         const auto verdict = verdicts.find(window.id);
         if (verdict == verdicts.end() || ostrel::WindowPrivacy::needsMask(verdict->second)) {
             hiddenWindows_.insert(window.id);
@@ -227,16 +229,51 @@ bool WindowJudge::hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& curr
             hiddenWindows_.erase(window.id);
         }
     }
-    if (hiddenWindows_.empty()) {
+    const std::optional<std::vector<std::uint32_t>> open = windowServer_.openWindows();
+    // Without the list of open windows, none is taken as closed, and those off screen are as last read.
+    if (open) {
+        const auto closed = [&](std::uint32_t id) {
+            return std::find(open->begin(), open->end(), id) == open->end();
+        };
+        std::erase_if(hiddenWindows_, closed);
+        std::erase_if(judgedWindows_, closed);
+    }
+    if (!hiddenWindows_.empty()) {
+        return true;
+    }
+    if (open && open != openWindowsSeen_) {
+        const std::optional<std::vector<platform::WindowServerWindow>> offScreen =
+            windowServer_.offScreenWindows();
+        if (!offScreen) {
+            // What is off screen could not be read: it may be anything, and is read again next time.
+            return true;
+        }
+        offScreen_ = *offScreen;
+        openWindowsSeen_ = open;
+    }
+    return std::any_of(offScreen_.begin(), offScreen_.end(), [&](const platform::WindowServerWindow& window) {
+        return !judgedWindows_.count(window.id) && hiddenByTitle(window, rules, now);
+    });
+}
+
+bool WindowJudge::hiddenByTitle(const platform::WindowServerWindow& window,
+                                const ostrel::PrivacySettings& rules, double now) {
+    // A window that names no process is not listed on screen either.
+    if (!window.pid) {
         return false;
     }
-    // Without the list of open windows, none is taken as closed.
-    if (const auto open = windowServer_.openWindows()) {
-        std::erase_if(hiddenWindows_, [&](std::uint32_t id) {
-            return std::find(open->begin(), open->end(), id) == open->end();
-        });
+    const WindowKinds::Kind kind = decided(*window.pid, kinds_.kindOf(*window.pid, window.ownerName), now);
+    ostrel::WindowFacts facts = describedFacts(kind);
+    if (!facts.browser) {
+        return false;
     }
-    return !hiddenWindows_.empty();
+    facts.title = window.title;
+    // Nothing but its title is read: where the family names its private windows so in their titles, a
+    // title without a private word is an ordinary window's.
+    if (kind.marksTitles) {
+        facts.privateMarker = false;
+    }
+    return ostrel::WindowPrivacy::needsMask(ostrel::WindowPrivacy::verdict(facts, rules));
 }
 
 bool WindowJudge::isBrowser(const FrontmostApp& app) {

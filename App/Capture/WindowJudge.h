@@ -54,8 +54,10 @@ class WindowJudge final {
         ostrel::WindowPrivacy::VerdictMap verdicts;
         std::optional<std::vector<ostrel::Rect>> masks;
         // A window of the list is hidden, on this display or another, or was hidden when last on
-        // screen and is still open (minimised, on another desktop): what shows other windows' titles
-        // (panels, switchers, notifications) may show its title, and is blanked too.
+        // screen and is still open (minimised, on another desktop), or is open, was never on screen
+        // while judged, and is not known by its title to be ordinary (`hiddenByTitle`): what shows
+        // other windows' titles (panels, switchers, notifications) may show its title, and is blanked
+        // too.
         bool hidesAWindow = false;
     };
 
@@ -110,9 +112,15 @@ class WindowJudge final {
     // The facts of a window of a process of this kind, before anything of the window is read.
     static ostrel::WindowFacts describedFacts(const WindowKinds::Kind& kind);
     // Learns which of the listed windows are hidden, forgets those closed, and tells whether any
-    // window hidden when last on screen is still open.
+    // window hidden when last on screen, or never on screen and hidden by its title, is still open.
     bool hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& current,
-                          const ostrel::WindowPrivacy::VerdictMap& verdicts);
+                          const ostrel::WindowPrivacy::VerdictMap& verdicts,
+                          const ostrel::PrivacySettings& rules, double now);
+    // Whether a window off screen that was never judged is hidden by what is known of it without a look
+    // at it: its process, and its title. Of a process that may be a browser, it is unless its title
+    // shows it to be ordinary, which only a family that names its private windows so can tell.
+    bool hiddenByTitle(const platform::WindowServerWindow& window, const ostrel::PrivacySettings& rules,
+                       double now);
 
     WindowInspector& inspector_;
     platform::WindowServer& windowServer_;
@@ -125,6 +133,11 @@ class WindowJudge final {
     // The windows hidden when last judged, kept until they close: a minimised window leaves the list of
     // those on screen, not a panel's task list.
     std::set<std::uint32_t> hiddenWindows_;
+    // The windows judged on screen since they opened.
+    std::set<std::uint32_t> judgedWindows_;
+    // The open windows off screen, as read when the open windows were last seen to change.
+    std::vector<platform::WindowServerWindow> offScreen_;
+    std::optional<std::vector<std::uint32_t>> openWindowsSeen_;
 };
 
 } // namespace vesperline

@@ -1,5 +1,6 @@
 // What the judge hides of programs it cannot see into yet: a program nothing names whose tree comes
-// late or not at all. On a fake tree, window list and workspace.
+// late or not at all, and windows that were never on screen while judged. On a fake tree, window list
+// and workspace.
 #include "Capture/WindowJudge.h"
 #include "Platform/Fake/FakeAccessibility.h"
 #include "Platform/Fake/FakeWindowServer.h"
@@ -140,6 +141,38 @@ TEST_F(WindowJudgeTest, AProgramWhoseTreeComesLateWithoutAPageIsRecordedOnceLook
     clock.advance(5);
     EXPECT_FALSE(unnamedWindowBlanked());
     EXPECT_EQ(judgeFront(element).failure, std::nullopt);
+}
+
+TEST_F(WindowJudgeTest, AWindowNeverShownHidesTheTaskListUnlessItsTitleShowsItOrdinary) {
+    windowServer.windows = {window(50, terminalPID, "xterm", "xterm")};
+    windowServer.windows[0].frame = windowFrame;
+    EXPECT_FALSE(judgePicture().hidesAWindow) << "nothing is off screen";
+    const struct {
+        const char* name;
+        WindowServerWindow window;
+        bool hides;
+    } cases[] = {
+        {"a private window of a family that says so in its titles",
+         window(2, firefoxPID, "firefox", "Veiled Hayloft — Mozilla Firefox Private Browsing"), true},
+        {"an ordinary window of that family",
+         window(3, firefoxPID, "firefox", "Veiled Hayloft — Mozilla Firefox"), false},
+        {"a window of a family whose private windows keep their titles",
+         window(4, epiphanyPID, "epiphany", "Veiled Hayloft"), true},
+        {"a window of a program nothing names, not looked at yet",
+         window(5, unnamedPID, "surf", "Veiled Hayloft"), true},
+        {"a terminal's, whatever it is called", window(6, terminalPID, "xterm", "Private Browsing notes"),
+         false},
+    };
+    for (const auto& c : cases) {
+        windowServer.offScreen = {c.window};
+        EXPECT_EQ(judgePicture().hidesAWindow, c.hides) << c.name;
+    }
+
+    // Closed, it hides nothing any more.
+    windowServer.offScreen = {cases[0].window};
+    EXPECT_TRUE(judgePicture().hidesAWindow);
+    windowServer.offScreen.clear();
+    EXPECT_FALSE(judgePicture().hidesAWindow);
 }
 
 } // namespace
