@@ -10,7 +10,8 @@
 
 namespace vesperline::platform {
 
-// One on-screen window as the display server reports it.
+// One window as the display server reports it: on screen, or open but not shown (then without frame,
+// opacity or covered area, and never active).
 struct WindowServerWindow {
     std::uint32_t id = 0;
     // The owning process; absent when the window does not say.

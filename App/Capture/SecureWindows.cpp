@@ -1,5 +1,6 @@
 #include "Capture/SecureWindows.h"
 
+#include "Capture/FrontWindow.h"
 #include "Rules/AppCatalog.h"
 
 #include <algorithm>
@@ -50,14 +51,12 @@ bool SecureWindows::frontIsSecure(const FrontmostApp& app) {
     }
 
     std::optional<Window> front;
+    if (const platform::WindowServerWindow* inUse = frontWindowOf(windows, app.pid)) {
+        front = Window{inUse->id, app.pid};
+    }
     bool promptInFront = false;
     toBlank_.clear();
     for (const platform::WindowServerWindow& window : windows) {
-        const bool ordinary =
-            window.type == platform::WindowType::normal || window.type == platform::WindowType::dialog;
-        if (!front && ordinary && window.pid == app.pid) {
-            front = Window{window.id, app.pid};
-        }
         if (isPrompt(window)) {
             toBlank_.insert(window.id);
             promptInFront = promptInFront || window.pid == app.pid;

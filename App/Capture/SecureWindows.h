@@ -63,7 +63,8 @@ class SecureWindows final {
     std::set<Window> held_;
     std::set<std::uint32_t> toBlank_;
     std::vector<platform::WindowServerWindow> onScreen_;
-    // The front window at the last call, and whether it was asked for its focused field yet.
+    // The window of the front application in use at the last call (`frontWindowOf`), and whether it
+    // was asked for its focused field yet.
     std::optional<Window> front_;
     bool frontAsked_ = false;
     // pid -> (window class, is a prompt).

@@ -1,6 +1,7 @@
 #include "Capture/WindowJudge.h"
 
 #include "Capture/AccessibleWindowMatch.h"
+#include "Capture/FrontWindow.h"
 
 #include <algorithm>
 
@@ -70,36 +71,44 @@ std::optional<SkipReason> WindowJudge::title(const WindowSnapshot& window, const
     return reasonFor(ostrel::WindowPrivacy::verdict(facts, settings(config)), {});
 }
 
-WindowKinds::Kind WindowJudge::decided(std::int32_t pid, WindowKinds::Kind kind) {
-    if (!kind.undecided) {
+WindowKinds::Kind WindowJudge::decided(std::int32_t pid, WindowKinds::Kind kind, double now) {
+    // Without accessibility nothing can be seen: it stays undecided until accessibility is on.
+    if (!kind.undecided || !inspector_.isTrusted()) {
         return kind;
     }
-    if (!inspector_.isTrusted()) {
-        kind.undecided = false;
+    if (const auto last = vainLooks_.find(pid);
+        last != vainLooks_.end() && now - last->second < lookAgainAfter) {
         return kind;
     }
-    bool webDocument = false;
-    for (const AXWindow& window : inspector_.windows(pid)) {
-        if (inspector_.browserPage(window.element, true).webDocument) {
-            webDocument = true;
-            break;
+    const std::vector<AXWindow> windows = inspector_.windows(pid);
+    if (windows.empty()) {
+        // Its tree is not on the bus (yet: a browser maps its window before its tree arrives), so the
+        // look tells nothing.
+        if (vainLooks_.size() >= vainLookLimit) {
+            vainLooks_.clear();
         }
+        vainLooks_[pid] = now;
+        return kind;
     }
+    vainLooks_.erase(pid);
+    const bool webDocument = std::any_of(windows.begin(), windows.end(), [&](const AXWindow& window) {
+        return inspector_.browserPage(window.element, true).webDocument;
+    });
     kinds_.looked(pid, webDocument);
     return kinds_.kindOf(pid, kind);
 }
 
-WindowKinds::Kind WindowJudge::kindOf(const FrontmostApp& app) {
-    const WindowKinds::Kind described =
-        WindowKinds::classify(app.bundleID, app.otherIDs, app.webBrowser, app.desktopFileKnown);
-    return decided(app.pid, kinds_.kindOf(app.pid, described));
+WindowKinds::Kind WindowJudge::knownKind(const FrontmostApp& app) {
+    return kinds_.kindOf(
+        app.pid, WindowKinds::classify(app.bundleID, app.otherIDs, app.webBrowser, app.desktopFileKnown));
 }
 
 ostrel::WindowFacts WindowJudge::describedFacts(const WindowKinds::Kind& kind) {
     ostrel::WindowFacts facts;
     facts.appID = kind.appID;
     facts.otherIDs = kind.otherIDs;
-    facts.browser = kind.browser;
+    // One that may be a browser is one whose private windows cannot be told apart until a look decides.
+    facts.browser = kind.browser || kind.undecided;
     facts.markerKnown = kind.markerKnown;
     return facts;
 }
@@ -107,7 +116,14 @@ ostrel::WindowFacts WindowJudge::describedFacts(const WindowKinds::Kind& kind) {
 WindowJudge::Front WindowJudge::front(const FrontmostApp& app, const WindowSnapshot& window,
                                       const RecorderConfig& config, double now) {
     const std::optional<std::string>& title = window.title;
-    const WindowKinds::Kind kind = kindOf(app);
+    const WindowKinds::Kind kind = decided(app.pid, knownKind(app), now);
+    if (kind.undecided) {
+        // Whether it is a browser could not be seen. Without accessibility the status asks for it; with
+        // it, the program shows no tree to look at.
+        return {inspector_.isTrusted() ? SkipReason::unverifiedBrowser(nameOf(app), app.bundleID.value_or(""))
+                                       : SkipReason::unverifiedBrowser(),
+                std::nullopt};
+    }
     ostrel::WindowFacts facts = describedFacts(kind);
     facts.title = title;
     const ostrel::PrivacySettings rules = settings(config);
@@ -119,25 +135,18 @@ WindowJudge::Front WindowJudge::front(const FrontmostApp& app, const WindowSnaps
         facts.url = inspector_.browserPage(*window.element, false).url;
         return {reasonFor(ostrel::WindowPrivacy::verdict(facts, rules), app), facts.url};
     }
-    // Which window of the list this is: the active window, when it is the one described (accessibility
-    // gives the client area, the list fallback the whole frame, so either may match); where the list
-    // names no active window of the process, its front one. A browser may leave a window out of its
-    // accessible tree (a private window just opened at the place of another): the window it reports
-    // then is another one, and nothing it tells is about the window in front, which is not stored.
-    // Another window of the browser above the active one (a picture in picture) is judged on its own.
+    // Which window of the list this is: the one in use (`frontWindowOf`), when it is the one described
+    // (accessibility gives the client area, the list fallback the whole frame, so either may match). A
+    // browser may leave a window out of its accessible tree (a private window just opened at the place
+    // of another): the window it reports then is another one, and nothing it tells is about the window
+    // in front, which is not stored. Another window of the browser above the active one (a picture in
+    // picture) is judged on its own.
     std::optional<std::uint32_t> windowID;
-    const std::vector<ostrel::ScreenWindow> listed = windowList_.current();
-    auto listedFront = std::find_if(listed.begin(), listed.end(), [&](const ostrel::ScreenWindow& other) {
-        return other.active && other.pid == app.pid;
-    });
-    if (listedFront == listed.end()) {
-        listedFront = std::find_if(listed.begin(), listed.end(),
-                                   [&](const ostrel::ScreenWindow& other) { return other.pid == app.pid; });
-    }
-    if (listedFront != listed.end()) {
+    const std::vector<platform::WindowServerWindow> listed = windowServer_.onScreenWindows();
+    if (const platform::WindowServerWindow* listedFront = frontWindowOf(listed, app.pid)) {
         const bool described =
             window.frame &&
-            (listedFront->contentFrame() == *window.frame || listedFront->frame == *window.frame) &&
+            (listedFront->clientFrame == window.frame || listedFront->frame == window.frame) &&
             AccessibleWindowMatch::titlesAgree(listedFront->title, title);
         if (!described) {
             return {reasonFor(Verdict::unknown, app), std::nullopt};
@@ -192,11 +201,9 @@ WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel
                 continue;
             }
             // A process the window list no longer knows may be anything: its windows stay hidden.
-            ostrel::WindowFacts unknownProcess;
-            unknownProcess.browser = true;
-            unknownProcess.markerKnown = false;
             const std::optional<WindowKinds::Kind> kind = kinds_.known(window.pid);
-            described[window.pid] = kind ? describedFacts(decided(window.pid, *kind)) : unknownProcess;
+            described[window.pid] =
+                describedFacts(kind ? decided(window.pid, *kind, now) : WindowKinds::Kind{.undecided = true});
         }
     };
     describe(current);
@@ -206,7 +213,7 @@ WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel
     Picture result;
     result.verdicts = browserPrivacy().evaluate(current, previous, settings(config), now, described);
     result.masks = ostrel::WindowPrivacy::masks(previous, current, result.verdicts, display, padding);
-    result.hidesAWindow = hiddenWindowOpen(current, result.verdicts);
+    result.hidesAWindow = hiddenWindowOpen(current, result.verdicts, settings(config), now);
     lastVerdicts_ = result.verdicts;
     return result;
 }
@@ -229,8 +236,10 @@ std::set<std::uint32_t> WindowJudge::windowsToShow() {
 }
 
 bool WindowJudge::hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& current,
-                                   const ostrel::WindowPrivacy::VerdictMap& verdicts) {
+                                   const ostrel::WindowPrivacy::VerdictMap& verdicts,
+                                   const ostrel::PrivacySettings& rules, double now) {
     for (const ostrel::ScreenWindow& window : current) {
+        judgedWindows_.insert(window.id);
         const auto verdict = verdicts.find(window.id);
         if (verdict == verdicts.end() || ostrel::WindowPrivacy::needsMask(verdict->second)) {
             hiddenWindows_.insert(window.id);
@@ -238,20 +247,55 @@ bool WindowJudge::hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& curr
             hiddenWindows_.erase(window.id);
         }
     }
-    if (hiddenWindows_.empty()) {
+    const std::optional<std::vector<std::uint32_t>> open = windowServer_.openWindows();
+    // Without the list of open windows, none is taken as closed, and those off screen are as last read.
+    if (open) {
+        const auto closed = [&](std::uint32_t id) {
+            return std::find(open->begin(), open->end(), id) == open->end();
+        };
+        std::erase_if(hiddenWindows_, closed);
+        std::erase_if(judgedWindows_, closed);
+    }
+    if (!hiddenWindows_.empty()) {
+        return true;
+    }
+    if (open && open != openWindowsSeen_) {
+        const std::optional<std::vector<platform::WindowServerWindow>> offScreen =
+            windowServer_.offScreenWindows();
+        if (!offScreen) {
+            // What is off screen could not be read: it may be anything, and is read again next time.
+            return true;
+        }
+        offScreen_ = *offScreen;
+        openWindowsSeen_ = open;
+    }
+    return std::any_of(offScreen_.begin(), offScreen_.end(), [&](const platform::WindowServerWindow& window) {
+        return !judgedWindows_.count(window.id) && hiddenByTitle(window, rules, now);
+    });
+}
+
+bool WindowJudge::hiddenByTitle(const platform::WindowServerWindow& window,
+                                const ostrel::PrivacySettings& rules, double now) {
+    // A window that names no process is not listed on screen either.
+    if (!window.pid) {
         return false;
     }
-    // Without the list of open windows, none is taken as closed.
-    if (const auto open = windowServer_.openWindows()) {
-        std::erase_if(hiddenWindows_, [&](std::uint32_t id) {
-            return std::find(open->begin(), open->end(), id) == open->end();
-        });
+    const WindowKinds::Kind kind = decided(*window.pid, kinds_.kindOf(*window.pid, window.ownerName), now);
+    ostrel::WindowFacts facts = describedFacts(kind);
+    if (!facts.browser) {
+        return false;
     }
-    return !hiddenWindows_.empty();
+    facts.title = window.title;
+    // Nothing but its title is read: where the family names its private windows so in their titles, a
+    // title without a private word is an ordinary window's.
+    if (kind.marksTitles) {
+        facts.privateMarker = false;
+    }
+    return ostrel::WindowPrivacy::needsMask(ostrel::WindowPrivacy::verdict(facts, rules));
 }
 
 bool WindowJudge::isBrowser(const FrontmostApp& app) {
-    return kindOf(app).browser;
+    return knownKind(app).browser;
 }
 
 std::optional<SkipReason> WindowJudge::unexpectedBrowser(const FrontmostApp& app, bool webDocument) {

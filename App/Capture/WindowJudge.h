@@ -17,6 +17,7 @@
 #include "Support/Rect.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -29,8 +30,10 @@ namespace vesperline {
 // (what its process is, which windows ask for a secret, the browser facts read through accessibility)
 // and hands the recorder a verdict per window, the masks of a picture and, for every window not
 // stored, the reason to tell the user. The meaning of the facts is `WindowPrivacy::verdict`'s; this
-// class only gathers them. A process that no desktop file and no list names is looked at once, the
-// first time one of its windows is judged, for a web document: until then its windows are hidden.
+// class only gathers them. A process that no desktop file and no list names is looked at for a web
+// document when one of its windows is judged, and again at a later judgement (not within
+// `lookAgainAfter` seconds) while a look finds no accessible window of it or accessibility is off:
+// until a look decides, its windows are hidden.
 //
 // Used on the recorder queue, except `windowList` and `isBrowser`, which any thread may use.
 // Times are seconds of uptime.
@@ -51,8 +54,10 @@ class WindowJudge final {
         ostrel::WindowPrivacy::VerdictMap verdicts;
         std::optional<std::vector<ostrel::Rect>> masks;
         // A window of the list is hidden, on this display or another, or was hidden when last on
-        // screen and is still open (minimised, on another desktop): what shows other windows' titles
-        // (panels, switchers, notifications) may show its title, and is blanked too.
+        // screen and is still open (minimised, on another desktop), or is open, was never on screen
+        // while judged, and is not known by its title to be ordinary (`hiddenByTitle`): what shows
+        // other windows' titles (panels, switchers, notifications) may show its title, and is blanked
+        // too.
         bool hidesAWindow = false;
     };
 
@@ -87,7 +92,8 @@ class WindowJudge final {
                     double padding, const RecorderConfig& config, double now);
 
     // Whether the application is taken as a browser: by its desktop file, the built-in list, or a web
-    // document seen in one of its windows where no desktop file says what it is.
+    // document seen in one of its windows where no desktop file says what it is. Looks at nothing: one
+    // not decided yet is none (its windows are hidden all the same).
     bool isBrowser(const FrontmostApp& app);
     // A web document in the window of an application that no desktop file names and that is not taken
     // as a browser: it is one from now on, and the moment, read without a browser's checks, is not kept
@@ -96,18 +102,30 @@ class WindowJudge final {
     std::optional<SkipReason> unexpectedBrowser(const FrontmostApp& app, bool webDocument);
 
   private:
+    // How long a process whose windows were looked at in vain is not looked at again.
+    static constexpr double lookAgainAfter = 2;
+    // Processes looked at in vain are forgotten once this many are known.
+    static constexpr std::size_t vainLookLimit = 200;
+
     BrowserPrivacy& browserPrivacy();
-    WindowKinds::Kind kindOf(const FrontmostApp& app);
-    // Looks at the windows of a process that may be a browser for a web document, once. Without
-    // accessibility nothing can be seen: it is taken for what its desktop facts say, and looked at
-    // again once accessibility is on.
-    WindowKinds::Kind decided(std::int32_t pid, WindowKinds::Kind kind);
+    // What the desktop's facts and the looks so far say the application is.
+    WindowKinds::Kind knownKind(const FrontmostApp& app);
+    // Looks at the windows of a process that may be a browser for a web document. A look that finds no
+    // accessible window decides nothing, and neither does one without accessibility: the process stays
+    // undecided.
+    WindowKinds::Kind decided(std::int32_t pid, WindowKinds::Kind kind, double now);
     // The facts of a window of a process of this kind, before anything of the window is read.
     static ostrel::WindowFacts describedFacts(const WindowKinds::Kind& kind);
     // Learns which of the listed windows are hidden, forgets those closed, and tells whether any
-    // window hidden when last on screen is still open.
+    // window hidden when last on screen, or never on screen and hidden by its title, is still open.
     bool hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& current,
-                          const ostrel::WindowPrivacy::VerdictMap& verdicts);
+                          const ostrel::WindowPrivacy::VerdictMap& verdicts,
+                          const ostrel::PrivacySettings& rules, double now);
+    // Whether a window off screen that was never judged is hidden by what is known of it without a look
+    // at it: its process, and its title. Of a process that may be a browser, it is unless its title
+    // shows it to be ordinary, which only a family that names its private windows so can tell.
+    bool hiddenByTitle(const platform::WindowServerWindow& window, const ostrel::PrivacySettings& rules,
+                       double now);
 
     WindowInspector& inspector_;
     platform::WindowServer& windowServer_;
@@ -115,11 +133,18 @@ class WindowJudge final {
     WindowKinds kinds_;
     WindowList windowList_;
     std::unique_ptr<BrowserPrivacy> browserPrivacy_; // made on first use
+    // pid -> when a look last found no accessible window of it.
+    std::map<std::int32_t, double> vainLooks_;
     // The windows hidden when last judged, kept until they close: a minimised window leaves the list of
     // those on screen, not a panel's task list.
     std::set<std::uint32_t> hiddenWindows_;
     // The verdicts of the last `picture`.
     ostrel::WindowPrivacy::VerdictMap lastVerdicts_;
+    // The windows judged on screen since they opened.
+    std::set<std::uint32_t> judgedWindows_;
+    // The open windows off screen, as read when the open windows were last seen to change.
+    std::vector<platform::WindowServerWindow> offScreen_;
+    std::optional<std::vector<std::uint32_t>> openWindowsSeen_;
 };
 
 } // namespace vesperline

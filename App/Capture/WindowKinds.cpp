@@ -12,6 +12,7 @@ WindowKinds::Kind WindowKinds::classify(const std::optional<std::string>& appID,
     kind.browser = webBrowser || ostrel::AppCatalog::isBrowser(appID, otherIDs);
     const std::optional<ostrel::BrowserFamily> family = ostrel::AppCatalog::browserFamily(appID, otherIDs);
     kind.markerKnown = family && family->markerKnown();
+    kind.marksTitles = family && family->marksTitles();
     kind.undecided = !kind.browser && !desktopFileKnown;
     kind.appID = appID;
     kind.otherIDs = otherIDs;

@@ -24,6 +24,8 @@ class WindowKinds {
         bool browser = false;
         // How its family marks a private window is known.
         bool markerKnown = false;
+        // Its family names its private windows so in their titles.
+        bool marksTitles = false;
         // Neither a desktop file nor a list says what it is, and its windows were not looked at yet:
         // it may be a browser.
         bool undecided = false;

@@ -1,5 +1,6 @@
 #include "Platform/Fake/FakeAccessibility.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vesperline::platform {
@@ -43,8 +44,18 @@ FakeAccessibleNode& FakeAccessibility::at(const AccessibleElement& element) {
 }
 
 std::optional<std::vector<AccessibleElement>> FakeAccessibility::windows(std::int32_t pid) {
-    const auto found = windowsByPid.find(pid);
-    return found == windowsByPid.end() ? std::nullopt : std::optional(found->second);
+    if (const auto found = windowsByPid.find(pid); found != windowsByPid.end()) {
+        return found->second;
+    }
+    // As on the bus, where the focused and the main window are found among the application's windows.
+    std::vector<AccessibleElement> windows;
+    for (const auto* byPid : {&focusedWindowByPid, &mainWindowByPid}) {
+        const std::optional<AccessibleElement> window = lookup(*byPid, pid);
+        if (window && std::find(windows.begin(), windows.end(), *window) == windows.end()) {
+            windows.push_back(*window);
+        }
+    }
+    return windows.empty() ? std::nullopt : std::optional(windows);
 }
 
 std::optional<AccessibleElement> FakeAccessibility::focusedWindow(std::int32_t pid) {

@@ -44,7 +44,8 @@ struct FakeAccessibleNode {
 };
 
 // An accessibility tree built by a test. Nodes are added under a parent; the windows of a process,
-// its focused and main window and the focused node are set directly.
+// its focused and main window and the focused node are set directly. A process whose windows are not
+// set has its focused and main windows.
 class FakeAccessibility final : public Accessibility {
   public:
     bool trusted = true;

@@ -2,13 +2,18 @@
 
 #include "Platform/WindowServer.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace vesperline::platform {
 
 // A window list set by the test, front to back.
 class FakeWindowServer final : public WindowServer {
   public:
     std::vector<WindowServerWindow> windows;
-    // The open windows; without a list set, those on screen.
+    // Open windows not on screen (minimised, on another desktop), with no frame.
+    std::vector<WindowServerWindow> offScreen;
+    // The open windows; without a list set, those on screen and those off screen.
     std::optional<std::vector<std::uint32_t>> open;
     KeyboardGrab grab;
     int reads = 0;
@@ -22,10 +27,22 @@ class FakeWindowServer final : public WindowServer {
             return open;
         }
         std::vector<std::uint32_t> ids;
-        for (const WindowServerWindow& window : windows) {
-            ids.push_back(window.id);
+        for (const auto* list : {&windows, &offScreen}) {
+            for (const WindowServerWindow& window : *list) {
+                ids.push_back(window.id);
+            }
         }
         return ids;
+    }
+    // Those of `offScreen` that are open.
+    std::optional<std::vector<WindowServerWindow>> offScreenWindows() override {
+        const std::vector<std::uint32_t> ids = *openWindows();
+        std::vector<WindowServerWindow> found;
+        std::copy_if(offScreen.begin(), offScreen.end(), std::back_inserter(found),
+                     [&](const WindowServerWindow& window) {
+                         return std::find(ids.begin(), ids.end(), window.id) != ids.end();
+                     });
+        return found;
     }
     KeyboardGrab keyboardGrab() override { return grab; }
 };

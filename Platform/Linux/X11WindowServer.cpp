@@ -170,19 +170,33 @@ WindowType X11WindowServer::typeOf(const std::vector<std::uint32_t>& types) cons
 
 std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
     X11Connection& x11 = *x11_;
+    // Bottom to top, as the window manager keeps it.
+    std::vector<std::uint32_t> stacking = x11.cardinalsProperty(
+        x11.requestProperty(x11.root(), x11.ewmh()->_NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW,
+                            std::numeric_limits<std::uint32_t>::max() / 4));
+    std::reverse(stacking.begin(), stacking.end());
+    return readWindows(stacking, true);
+}
+
+std::optional<std::vector<WindowServerWindow>> X11WindowServer::offScreenWindows() {
+    const std::optional<std::vector<std::uint32_t>> open = openWindows();
+    if (!open) {
+        return std::nullopt;
+    }
+    return readWindows(*open, false);
+}
+
+std::vector<WindowServerWindow> X11WindowServer::readWindows(const std::vector<std::uint32_t>& ids,
+                                                             bool onScreen) {
+    X11Connection& x11 = *x11_;
     xcb_connection_t* connection = x11.connection();
     xcb_ewmh_connection_t& ewmh = *x11.ewmh();
     const xcb_get_property_cookie_t activeRequest =
         x11.requestProperty(x11.root(), ewmh._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
-    // Bottom to top, as the window manager keeps it.
-    std::vector<std::uint32_t> stacking =
-        x11.cardinalsProperty(x11.requestProperty(x11.root(), ewmh._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW,
-                                                  std::numeric_limits<std::uint32_t>::max() / 4));
-    std::reverse(stacking.begin(), stacking.end());
 
     std::vector<WindowRequests> requests;
-    requests.reserve(stacking.size());
-    for (xcb_window_t window : stacking) {
+    requests.reserve(ids.size());
+    for (xcb_window_t window : ids) {
         requests.push_back({window, xcb_get_window_attributes(connection, window),
                             xcb_get_geometry(connection, window),
                             xcb_translate_coordinates(connection, window, x11.root(), 0, 0),
@@ -199,8 +213,10 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
 
     // What each window hides of what lies below it, by the same rule as the blanking of the capture.
     std::map<xcb_window_t, QRegion> covering;
-    for (const X11StackedWindow& stacked : readWindowStack(x11)) {
-        covering[stacked.client] += stacked.covering;
+    if (onScreen) {
+        for (const X11StackedWindow& stacked : readWindowStack(x11)) {
+            covering[stacked.client] += stacked.covering;
+        }
     }
 
     const auto active = x11.cardinalProperty(activeRequest);
@@ -220,18 +236,31 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
         const auto windowClass = x11.stringsProperty(request.windowClass);
         const auto transientFor = x11.cardinalProperty(request.transientFor);
 
-        // Windows on other desktops are unmapped by the window manager; minimised ones are hidden.
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
-            std::find(states.begin(), states.end(), ewmh._NET_WM_STATE_HIDDEN) != states.end()) {
+        // A window that is gone says nothing. Windows on other desktops are unmapped by the window
+        // manager; minimised ones are hidden.
+        if (!attributes) {
             continue;
         }
+        const bool shown = attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                           std::find(states.begin(), states.end(), ewmh._NET_WM_STATE_HIDDEN) == states.end();
         const WindowType type = typeOf(types);
-        if (type == WindowType::desktop) {
+        if (shown != onScreen || type == WindowType::desktop) {
             continue;
         }
         WindowServerWindow window;
         window.id = request.window;
         window.pid = pid;
+        window.type = type;
+        window.ownerName = ownerNameOf(windowClass);
+        // xterm and other old clients set only WM_NAME.
+        window.title = netName ? std::move(netName) : std::move(name);
+        if (transientFor && *transientFor != XCB_NONE) {
+            window.transientFor = *transientFor;
+        }
+        if (!onScreen) {
+            windows.push_back(std::move(window));
+            continue;
+        }
         window.active = active && *active == request.window;
         if (geometry && origin) {
             double left = 0, right = 0, top = 0, bottom = 0;
@@ -246,16 +275,9 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
         if (opacity) {
             window.alpha = *opacity / double(std::numeric_limits<std::uint32_t>::max());
         }
-        if (transientFor && *transientFor != XCB_NONE) {
-            window.transientFor = *transientFor;
-        }
         if (const auto found = covering.find(request.window); found != covering.end()) {
             window.opaqueArea = largestParts(found->second);
         }
-        window.type = type;
-        window.ownerName = ownerNameOf(windowClass);
-        // xterm and other old clients set only WM_NAME.
-        window.title = netName ? std::move(netName) : std::move(name);
         windows.push_back(std::move(window));
     }
     return windows;

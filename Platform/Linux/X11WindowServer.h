@@ -19,6 +19,8 @@ class X11WindowServer final : public WindowServer {
     std::vector<WindowServerWindow> onScreenWindows() override;
     // The window manager's client list (_NET_CLIENT_LIST).
     std::optional<std::vector<std::uint32_t>> openWindows() override;
+    // The windows of the client list that are unmapped or hidden (`_NET_WM_STATE_HIDDEN`).
+    std::optional<std::vector<WindowServerWindow>> offScreenWindows() override;
     // X has no request that tells who holds the keyboard. A grab is asked for on a window of ours that
     // is never shown: the server answers "already grabbed" when another client holds the keyboard and
     // "not viewable" otherwise, and in neither case takes it, so no key is lost and no window sees its
@@ -27,6 +29,9 @@ class X11WindowServer final : public WindowServer {
 
   private:
     WindowType typeOf(const std::vector<std::uint32_t>& types) const;
+    // The windows `ids` that are on screen, or those that are not, in the order of `ids`; those on
+    // screen with their place and what they cover, those off screen with what they tell of themselves.
+    std::vector<WindowServerWindow> readWindows(const std::vector<std::uint32_t>& ids, bool onScreen);
     // Whether an unmanaged window smaller than the screen shows on it above every managed one.
     bool popupShown();
 

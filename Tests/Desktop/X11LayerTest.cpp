@@ -258,7 +258,7 @@ TEST_F(X11LayerTest, AKeyboardHeldByAnotherProgramIsSeenWithoutTakingIt) {
     xcb_flush(connection);
 }
 
-TEST_F(X11LayerTest, OpenWindowsHoldMinimisedOnes) {
+TEST_F(X11LayerTest, OpenWindowsHoldMinimisedOnesWhichTellTheirProcessAndTitle) {
     FixtureApp fixture;
     ASSERT_TRUE(fixture.started());
     std::vector<WindowServerWindow> windows;
@@ -272,6 +272,16 @@ TEST_F(X11LayerTest, OpenWindowsHoldMinimisedOnes) {
     for (const WindowServerWindow& window : windows) {
         EXPECT_NE(std::find(open->begin(), open->end(), window.id), open->end()) << *window.title;
     }
+
+    const auto offScreen = X11WindowServer(x11).offScreenWindows();
+    ASSERT_TRUE(offScreen);
+    std::vector<WindowServerWindow> minimised;
+    std::copy_if(offScreen->begin(), offScreen->end(), std::back_inserter(minimised),
+                 [&](const WindowServerWindow& window) { return window.pid == fixture.pid(); });
+    ASSERT_EQ(minimised.size(), 1u) << "the window still shown is not among them";
+    EXPECT_EQ(QString::number(minimised[0].id), notes);
+    EXPECT_EQ(minimised[0].title, "Fixture Notes");
+    EXPECT_FALSE(minimised[0].frame);
 }
 
 // A panel of another program, its tooltip, a menu of our own, and the window manager's switcher.

@@ -453,46 +453,47 @@ TEST_F(RecorderCaptureTest, AfterAPrivacySkipNoPictureOlderThanTheClearTickIsKep
 }
 
 TEST_F(RecorderCaptureTest, AnApplicationWhoseWindowHoldsAWebDocumentIsTakenAsABrowser) {
-    // An application that names itself no browser, with a page in its window and a private marker.
+    // An application that names itself no browser, looked at before its page came.
     const AccessibleElement window = show(editorPID, editor, "Editor", "Front page", {"Some words"});
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1));
+    // Then a page in its window, and a private marker.
     FakeAccessibleNode page(AccessibleRole::webArea);
     page.document = "https://news.example/";
     accessibility.add(page, window);
     FakeAccessibleNode badge;
     badge.title = "Private Browsing";
     const AccessibleElement marker = accessibility.add(badge, window);
-    deliver(picture());
     for (int i = 0; i < 3 && skips.empty(); ++i) {
-        clock.advance(1);
-        tick();
+        tickWith(picture({{30 + i, 10}}), 3, 0.5);
     }
-    EXPECT_TRUE(saved.empty()) << "read without a browser's checks, the moment is not kept";
+    EXPECT_EQ(saved.size(), 1u) << "read without a browser's checks, the moment is not kept";
     ASSERT_FALSE(skips.empty());
     EXPECT_EQ(skips.back(), SkipReason::unverifiedBrowser());
     // A browser from now on: its marker is read.
-    for (int i = 0; i < 4 && skips.back() != SkipReason::privateWindow() && saved.empty(); ++i) {
+    for (int i = 0; i < 4 && skips.back() != SkipReason::privateWindow() && saved.size() == 1; ++i) {
         tickWith(picture({{i, 10}}), 3, 0.5);
     }
     EXPECT_EQ(skips.back(), SkipReason::privateWindow());
-    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(saved.size(), 1u);
     // Without the marker its page is still not kept: nothing tells how it marks a private window.
     accessibility.at(window).children.erase(std::find(accessibility.at(window).children.begin(),
                                                       accessibility.at(window).children.end(), marker));
     for (int i = 0; i < 3; ++i) {
         tickWith(picture({{5 + i, 10}}), 3, 0.5);
     }
-    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(saved.size(), 1u);
     EXPECT_NE(std::find(skips.begin(), skips.end(), SkipReason::unknownBrowser("Editor", editor)),
               skips.end());
     // Recorded as a browser's once the user allows it.
     RecorderConfig config;
     config.browsersRecordedAnyway = {editor};
     recorder->applyConfig(config);
-    for (int i = 0; i < 4 && saved.empty(); ++i) {
+    for (int i = 0; i < 4 && saved.size() < 2; ++i) {
         tickWith(picture({{20 + i, 10}}), 3, 0.5);
     }
-    ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(stored(0).url, "https://news.example/");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(stored(1).url, "https://news.example/");
 }
 
 TEST_F(RecorderCaptureTest, OurOwnWindowsAreSkippedWithoutDroppingFrames) {

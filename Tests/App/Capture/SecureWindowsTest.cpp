@@ -104,6 +104,22 @@ TEST_F(SecureWindowsTest, AWindowThatHeldAPasswordFieldStaysSecureUntilItCloses)
     EXPECT_FALSE(secure.frontIsSecure(vaultApp)) << "a new window of the same id";
 }
 
+TEST_F(SecureWindowsTest, TheMarkGoesToTheWindowInUseNotToAnotherOfTheProgramStackedAboveIt) {
+    constexpr std::uint32_t vaultOnTop = 11; // the program's other window, kept above the one in use
+    WindowServerWindow unlock = listed(vaultWindow, vault, "Vault", "Unlock");
+    unlock.active = true;
+    windowServer.windows = {listed(vaultOnTop, vault, "Vault", "Entries"), unlock};
+    ax.focused = passwordField;
+    EXPECT_TRUE(secure.frontIsSecure(vaultApp));
+    EXPECT_EQ(secure.windowsToBlank(), std::set<std::uint32_t>{vaultWindow});
+
+    // The passphrase revealed, then the window above closed: the one that held the field stays secure.
+    ax.at(passwordField).role = AccessibleRole::textField;
+    windowServer.windows = {unlock};
+    EXPECT_TRUE(secure.frontIsSecure(vaultApp));
+    EXPECT_EQ(secure.windowsToBlank(), std::set<std::uint32_t>{vaultWindow});
+}
+
 TEST_F(SecureWindowsTest, AnIdShownByAnotherProcessIsAnotherWindow) {
     vaultInFront();
     ax.focused = passwordField;
