@@ -178,6 +178,25 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
     std::vector<std::uint32_t> stacking =
         x11.cardinalsProperty(x11.requestProperty(x11.root(), ewmh._NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW,
                                                   std::numeric_limits<std::uint32_t>::max() / 4));
+    // What each window hides of what lies below it, by the same rule as the blanking of the capture, and
+    // where the X server stacks it: some window managers leave their list's order behind when they raise
+    // a window (IceWM), so the server's order counts for the windows it shows.
+    const std::vector<X11StackedWindow> stack = readWindowStack(x11);
+    std::map<xcb_window_t, QRegion> covering;
+    std::map<xcb_window_t, std::size_t> shownAt; // bottom to top
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        covering[stack[i].client] += stack[i].covering;
+        shownAt[stack[i].client] = i;
+    }
+    // Windows the server does not show keep the list's order, beneath the others.
+    std::stable_sort(stacking.begin(), stacking.end(), [&](std::uint32_t lower, std::uint32_t upper) {
+        const auto lowerAt = shownAt.find(lower);
+        const auto upperAt = shownAt.find(upper);
+        if (lowerAt == shownAt.end() || upperAt == shownAt.end()) {
+            return lowerAt == shownAt.end() && upperAt != shownAt.end();
+        }
+        return lowerAt->second < upperAt->second;
+    });
     std::reverse(stacking.begin(), stacking.end());
 
     std::vector<WindowRequests> requests;
@@ -195,12 +214,6 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
                             x11.requestProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
                             x11.requestProperty(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1),
                             requestWindowProcess(x11, window)});
-    }
-
-    // What each window hides of what lies below it, by the same rule as the blanking of the capture.
-    std::map<xcb_window_t, QRegion> covering;
-    for (const X11StackedWindow& stacked : readWindowStack(x11)) {
-        covering[stacked.client] += stacked.covering;
     }
 
     const auto active = x11.cardinalProperty(activeRequest);

@@ -8,8 +8,8 @@
 
 namespace vesperline::platform {
 
-// The window list from EWMH: the window manager's stacking order of client windows, each with its
-// title (`_NET_WM_NAME`, else `WM_NAME`), process (`windowProcess`), frame (with decorations), type and
+// The window list from EWMH: the window manager's client windows in the X server's stacking order, each with
+// its title (`_NET_WM_NAME`, else `WM_NAME`), process (`windowProcess`), frame (with decorations), type and
 // opacity, and what of the screen each one hides (`readWindowStack`). All properties of all windows are
 // requested before the first reply is read.
 class X11WindowServer final : public WindowServer {

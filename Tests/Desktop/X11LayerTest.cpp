@@ -353,12 +353,11 @@ class RootWindowProperties {
   public:
     explicit RootWindowProperties(X11Connection& x11) : x11_(x11) {}
     ~RootWindowProperties() {
-        for (const auto& [property, value] : kept_) {
-            if (value) {
-                xcb_change_property(x11_.connection(), XCB_PROP_MODE_REPLACE, x11_.root(), property,
-                                    XCB_ATOM_WINDOW, 32, 1, &*value);
-            } else {
+        for (const auto& [property, windows] : kept_) {
+            if (windows.empty()) {
                 xcb_delete_property(x11_.connection(), x11_.root(), property);
+            } else {
+                change(property, windows);
             }
         }
         xcb_flush(x11_.connection());
@@ -366,19 +365,24 @@ class RootWindowProperties {
     RootWindowProperties(const RootWindowProperties&) = delete;
     RootWindowProperties& operator=(const RootWindowProperties&) = delete;
 
-    void set(xcb_atom_t property, xcb_window_t window) {
+    void set(xcb_atom_t property, const std::vector<std::uint32_t>& windows) {
         if (!kept_.count(property)) {
             kept_[property] =
-                x11_.cardinalProperty(x11_.requestProperty(x11_.root(), property, XCB_ATOM_WINDOW, 1));
+                x11_.cardinalsProperty(x11_.requestProperty(x11_.root(), property, XCB_ATOM_WINDOW));
         }
-        xcb_change_property(x11_.connection(), XCB_PROP_MODE_REPLACE, x11_.root(), property, XCB_ATOM_WINDOW,
-                            32, 1, &window);
+        change(property, windows);
         xcb_flush(x11_.connection());
     }
 
   private:
+    void change(xcb_atom_t property, const std::vector<std::uint32_t>& windows) {
+        xcb_change_property(x11_.connection(), XCB_PROP_MODE_REPLACE, x11_.root(), property, XCB_ATOM_WINDOW,
+                            32, static_cast<std::uint32_t>(windows.size()), windows.data());
+    }
+
     X11Connection& x11_;
-    std::map<xcb_atom_t, std::optional<std::uint32_t>> kept_;
+    // Empty where the root had none.
+    std::map<xcb_atom_t, std::vector<std::uint32_t>> kept_;
 };
 
 // A window manager that puts each window it manages in an override-redirect frame of its own, as IceWM
@@ -404,7 +408,7 @@ TEST_F(X11LayerTest, AnOverrideRedirectFrameStandsForTheWindowItHolds) {
     };
     // The manager stands for the session's window manager, as EWMH names one.
     RootWindowProperties root(*x11);
-    root.set(x11->ewmh()->_NET_SUPPORTING_WM_CHECK, make(*manager, screen->root, {0, 0, 1, 1}, true));
+    root.set(x11->ewmh()->_NET_SUPPORTING_WM_CHECK, {make(*manager, screen->root, {0, 0, 1, 1}, true)});
 
     // The application's window, made at the root as applications make theirs, taken into the frame
     // (through a container, as IceWM has it) before it shows.
@@ -427,7 +431,7 @@ TEST_F(X11LayerTest, AnOverrideRedirectFrameStandsForTheWindowItHolds) {
         xcb_map_window(wm, window);
     }
     xcb_flush(wm);
-    root.set(x11->ewmh()->_NET_ACTIVE_WINDOW, client);
+    root.set(x11->ewmh()->_NET_ACTIVE_WINDOW, {client});
 
     std::map<xcb_window_t, X11StackedWindow> shown;
     ASSERT_TRUE(desktoptest::waitUntil([&] {
@@ -448,6 +452,30 @@ TEST_F(X11LayerTest, AnOverrideRedirectFrameStandsForTheWindowItHolds) {
         EXPECT_TRUE(shown[popup].showsTitles) << "a pop-up of the window manager, window " << popup;
         EXPECT_FALSE(shown[popup].active);
     }
+}
+
+// IceWM leaves the order of its stacking list behind when it raises a window: the X server's order
+// counts.
+TEST_F(X11LayerTest, WindowsAreListedInTheServersStackingOrderWhereTheWindowManagersListLags) {
+    FixtureApp fixture;
+    ASSERT_TRUE(fixture.started());
+    const QString notes = windowIDOf(fixture.pid(), "Fixture Notes");
+    const QString logbook = windowIDOf(fixture.pid(), "Fixture Logbook");
+    ASSERT_FALSE(notes.isEmpty() || logbook.isEmpty());
+    desktoptest::runTool("xdotool", {"windowactivate", "--sync", logbook});
+    std::vector<WindowServerWindow> windows;
+    ASSERT_TRUE(desktoptest::waitUntil([&] {
+        windows = windowsOf(fixture.pid());
+        return windows.size() == 2 && windows[0].title == "Fixture Logbook";
+    }));
+
+    // The list says the notes lie on top, bottom to top.
+    RootWindowProperties root(*x11);
+    root.set(x11->ewmh()->_NET_CLIENT_LIST_STACKING, {logbook.toUInt(), notes.toUInt()});
+    windows = windowsOf(fixture.pid());
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].title, "Fixture Logbook") << "in front, as the server stacks it";
+    EXPECT_EQ(windows[1].title, "Fixture Notes");
 }
 
 TEST_F(X11LayerTest, NamesTheApplicationByDesktopFileElseWindowClass) {
