@@ -19,14 +19,19 @@ struct WindowManager {
     bool replaces;
     // It ends when another one takes its place that way.
     bool givesWay;
+    // What asks it to end; a signal ends one without.
+    QString exitProgram;
+    QStringList exitArguments;
 };
 
 const WindowManager& windowManager(const QString& program) {
     static const WindowManager known[] = {
-        {"openbox", {"--replace", "--sm-disable"}, true, true},
-        {"icewm", {"--replace"}, true, true},
-        // Fluxbox neither takes a running window manager's place nor gives way to another.
-        {"fluxbox", {}, false, false},
+        {"openbox", {"--replace", "--sm-disable"}, true, true, "openbox", {"--exit"}},
+        {"icewm", {"--replace"}, true, true, {}, {}},
+        // Fluxbox neither takes a running window manager's place nor gives way to another. Ended by a
+        // signal, it may hang in the handler with the X server held; it ends when asked as its remote
+        // control asks.
+        {"fluxbox", {}, false, false, "fluxbox-remote", {"Exit"}},
     };
     for (const WindowManager& manager : known) {
         if (program == QLatin1String(manager.program)) {
@@ -39,9 +44,9 @@ const WindowManager& windowManager(const QString& program) {
 } // namespace
 
 WindowManagerSwitch::WindowManagerSwitch(std::filesystem::path home) : home_(std::move(home)) {
-    // Fluxbox's styles set a wallpaper through a program that, missing, says so in a window of its own.
+    // Fluxbox takes its remote control's requests only when allowed.
     std::filesystem::create_directories(home_ / ".fluxbox");
-    std::ofstream(home_ / ".fluxbox" / "overlay") << "background: none\n";
+    std::ofstream(home_ / ".fluxbox" / "init") << "session.screen0.allowRemoteActions: true\n";
 }
 
 WindowManagerSwitch::~WindowManagerSwitch() {
@@ -53,11 +58,12 @@ WindowManagerSwitch::~WindowManagerSwitch() {
 bool WindowManagerSwitch::switchTo(const QString& program) {
     const WindowManager& next = windowManager(program);
     std::unique_ptr<QProcess> replaced = std::move(started_);
-    if (!next.replaces || !windowManager(current_).givesWay) {
-        if (replaced) {
+    const WindowManager& running = windowManager(current_);
+    if (!next.replaces || !running.givesWay) {
+        if (!running.exitProgram.isEmpty()) {
+            runTool(running.exitProgram, running.exitArguments);
+        } else if (replaced) {
             replaced->terminate();
-        } else {
-            runTool(QStringLiteral("openbox"), {QStringLiteral("--exit")});
         }
         if (!waitUntil([&] { return !runningName(); }, 10)) {
             return false;
