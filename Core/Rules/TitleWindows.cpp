@@ -19,6 +19,7 @@ std::vector<bool> showsTitles(const std::vector<Window>& windows,
     shows.reserve(windows.size());
     for (const Window& window : windows) {
         shows.push_back(window.kind != Kind::ordinary ||
+                        (windowManager && window.program == *windowManager) ||
                         (window.popup && showingPrograms.count(window.program) > 0));
     }
     return shows;

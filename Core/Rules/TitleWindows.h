@@ -26,9 +26,10 @@ struct Window {
 };
 
 // Which of `windows` show other windows' titles, in the same order: panels and docks, notifications,
-// the pop-ups of the window manager (`windowManager`: its switchers and window menus), and the pop-ups
-// of any program that shows a panel or a notification (a panel's task list, its tooltips). A
-// program's ordinary windows show what it shows itself.
+// every window of the window manager's program (`windowManager`: its switchers, window menus, and the
+// task bar that some window managers draw and manage themselves without calling it a dock), and the
+// pop-ups of any program that shows a panel or a notification (a panel's task list, its tooltips).
+// Another program's ordinary windows show what it shows itself.
 std::vector<bool> showsTitles(const std::vector<Window>& windows, std::optional<std::uint64_t> windowManager);
 
 } // namespace ostrel::TitleWindows

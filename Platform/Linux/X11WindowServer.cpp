@@ -174,8 +174,27 @@ std::vector<WindowServerWindow> X11WindowServer::onScreenWindows() {
     std::vector<std::uint32_t> stacking = x11.cardinalsProperty(
         x11.requestProperty(x11.root(), x11.ewmh()->_NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW,
                             std::numeric_limits<std::uint32_t>::max() / 4));
+    // What each window hides of what lies below it, by the same rule as the blanking of the capture, and
+    // where the X server stacks it: some window managers leave their list's order behind when they raise
+    // a window (IceWM), so the server's order counts for the windows it shows.
+    const std::vector<X11StackedWindow> stack = readWindowStack(x11);
+    std::map<xcb_window_t, QRegion> covering;
+    std::map<xcb_window_t, std::size_t> shownAt; // bottom to top
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        covering[stack[i].client] += stack[i].covering;
+        shownAt[stack[i].client] = i;
+    }
+    // Windows the server does not show keep the list's order, beneath the others.
+    std::stable_sort(stacking.begin(), stacking.end(), [&](std::uint32_t lower, std::uint32_t upper) {
+        const auto lowerAt = shownAt.find(lower);
+        const auto upperAt = shownAt.find(upper);
+        if (lowerAt == shownAt.end() || upperAt == shownAt.end()) {
+            return lowerAt == shownAt.end() && upperAt != shownAt.end();
+        }
+        return lowerAt->second < upperAt->second;
+    });
     std::reverse(stacking.begin(), stacking.end());
-    return readWindows(stacking, true);
+    return readWindows(stacking, &covering);
 }
 
 std::optional<std::vector<WindowServerWindow>> X11WindowServer::offScreenWindows() {
@@ -183,11 +202,13 @@ std::optional<std::vector<WindowServerWindow>> X11WindowServer::offScreenWindows
     if (!open) {
         return std::nullopt;
     }
-    return readWindows(*open, false);
+    return readWindows(*open, nullptr);
 }
 
-std::vector<WindowServerWindow> X11WindowServer::readWindows(const std::vector<std::uint32_t>& ids,
-                                                             bool onScreen) {
+std::vector<WindowServerWindow>
+X11WindowServer::readWindows(const std::vector<std::uint32_t>& ids,
+                             const std::map<xcb_window_t, QRegion>* covering) {
+    const bool onScreen = covering != nullptr;
     X11Connection& x11 = *x11_;
     xcb_connection_t* connection = x11.connection();
     xcb_ewmh_connection_t& ewmh = *x11.ewmh();
@@ -209,14 +230,6 @@ std::vector<WindowServerWindow> X11WindowServer::readWindows(const std::vector<s
                             x11.requestProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING),
                             x11.requestProperty(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1),
                             requestWindowProcess(x11, window)});
-    }
-
-    // What each window hides of what lies below it, by the same rule as the blanking of the capture.
-    std::map<xcb_window_t, QRegion> covering;
-    if (onScreen) {
-        for (const X11StackedWindow& stacked : readWindowStack(x11)) {
-            covering[stacked.client] += stacked.covering;
-        }
     }
 
     const auto active = x11.cardinalProperty(activeRequest);
@@ -275,7 +288,7 @@ std::vector<WindowServerWindow> X11WindowServer::readWindows(const std::vector<s
         if (opacity) {
             window.alpha = *opacity / double(std::numeric_limits<std::uint32_t>::max());
         }
-        if (const auto found = covering.find(request.window); found != covering.end()) {
+        if (const auto found = covering->find(request.window); found != covering->end()) {
             window.opaqueArea = largestParts(found->second);
         }
         windows.push_back(std::move(window));

@@ -3,13 +3,16 @@
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/WindowServer.h"
 
+#include <QRegion>
+
+#include <map>
 #include <memory>
 #include <mutex>
 
 namespace vesperline::platform {
 
-// The window list from EWMH: the window manager's stacking order of client windows, each with its
-// title (`_NET_WM_NAME`, else `WM_NAME`), process (`windowProcess`), frame (with decorations), type and
+// The window list from EWMH: the window manager's client windows in the X server's stacking order, each with
+// its title (`_NET_WM_NAME`, else `WM_NAME`), process (`windowProcess`), frame (with decorations), type and
 // opacity, and what of the screen each one hides (`readWindowStack`). All properties of all windows are
 // requested before the first reply is read.
 class X11WindowServer final : public WindowServer {
@@ -29,9 +32,11 @@ class X11WindowServer final : public WindowServer {
 
   private:
     WindowType typeOf(const std::vector<std::uint32_t>& types) const;
-    // The windows `ids` that are on screen, or those that are not, in the order of `ids`; those on
-    // screen with their place and what they cover, those off screen with what they tell of themselves.
-    std::vector<WindowServerWindow> readWindows(const std::vector<std::uint32_t>& ids, bool onScreen);
+    // The windows `ids` that are on screen, given what each covers, or without it those that are not,
+    // in the order of `ids`; those on screen with their place and what they cover, those off screen
+    // with what they tell of themselves.
+    std::vector<WindowServerWindow> readWindows(const std::vector<std::uint32_t>& ids,
+                                                const std::map<xcb_window_t, QRegion>* covering);
     // Whether an unmanaged window smaller than the screen shows on it above every managed one.
     bool popupShown();
 

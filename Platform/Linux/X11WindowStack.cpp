@@ -83,7 +83,7 @@ bool hasProperty(xcb_connection_t* connection, xcb_get_property_cookie_t cookie)
 }
 
 // The descendant of each frame that carries WM_STATE, searched level by level, every level of every
-// frame in one batch.
+// frame in one batch. A window without children costs one reply of the first level.
 std::map<xcb_window_t, xcb_window_t> findClients(X11Connection& x11,
                                                  const std::vector<xcb_window_t>& frames) {
     xcb_connection_t* connection = x11.connection();
@@ -190,7 +190,7 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
     }
     std::vector<X11StackedWindow> stack;
     std::vector<X11CoveringFacts> facts;
-    std::vector<bool> popups;
+    std::vector<bool> overrideRedirect;
     std::vector<xcb_window_t> framed;
     for (std::size_t i = 0; i < children.size(); ++i) {
         const auto attributes =
@@ -217,12 +217,14 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         windowFacts.alphaVisual = geometry->depth == translucentDepth;
         windowFacts.belowFullOpacity = dimmed;
         windowFacts.compositing = compositing;
-        if (!attributes->override_redirect && !managedItself) {
+        // Some window managers (IceWM, Fluxbox) make their frames override-redirect too: a child of the
+        // root holds a client wherever the server's tree shows one below it.
+        if (!managedItself) {
             framed.push_back(children[i]);
         }
         stack.push_back(window);
         facts.push_back(windowFacts);
-        popups.push_back(attributes->override_redirect);
+        overrideRedirect.push_back(attributes->override_redirect);
     }
     const std::map<xcb_window_t, xcb_window_t> clients = findClients(x11, framed);
     for (X11StackedWindow& window : stack) {
@@ -289,8 +291,9 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         stack[i].drawnOpaque = coveringRegion(uncomposited);
         stack[i].active = activeWindow && *activeWindow != XCB_NONE &&
                           (*activeWindow == stack[i].client || *activeWindow == stack[i].window);
-        // A window manager's frame holds a window it manages: such a child of the root is no pop-up.
-        stack[i].popup = popups[i] && stack[i].client == stack[i].window;
+        // A window manager's frame holds a window it manages: such a child of the root is no pop-up,
+        // override-redirect or not.
+        stack[i].popup = overrideRedirect[i] && stack[i].client == stack[i].window;
         stack[i].desktop =
             std::find(types.begin(), types.end(), x11.ewmh()->_NET_WM_WINDOW_TYPE_DESKTOP) != types.end();
         titleFacts.push_back({stack[i].client & clientBits, titleKindOf(x11, types), stack[i].popup});

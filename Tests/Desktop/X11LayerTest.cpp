@@ -11,6 +11,7 @@
 #include "Platform/Linux/X11Workspace.h"
 #include "Support/TemporaryDirectory.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <xcb/shape.h>
@@ -354,6 +355,137 @@ TEST_F(X11LayerTest, TellsTheWindowsThatShowOtherWindowsTitlesAndTheActiveOne) {
     })) << "and goes";
     xcb_destroy_window(x11->connection(), menu);
     xcb_flush(x11->connection());
+}
+
+// Window properties of the root set for one test, put back as they were when it ends: the session's
+// window manager reads and writes them too.
+class RootWindowProperties {
+  public:
+    explicit RootWindowProperties(X11Connection& x11) : x11_(x11) {}
+    ~RootWindowProperties() {
+        for (const auto& [property, windows] : kept_) {
+            if (windows.empty()) {
+                xcb_delete_property(x11_.connection(), x11_.root(), property);
+            } else {
+                change(property, windows);
+            }
+        }
+        xcb_flush(x11_.connection());
+    }
+    RootWindowProperties(const RootWindowProperties&) = delete;
+    RootWindowProperties& operator=(const RootWindowProperties&) = delete;
+
+    void set(xcb_atom_t property, const std::vector<std::uint32_t>& windows) {
+        if (!kept_.count(property)) {
+            kept_[property] =
+                x11_.cardinalsProperty(x11_.requestProperty(x11_.root(), property, XCB_ATOM_WINDOW));
+        }
+        change(property, windows);
+        xcb_flush(x11_.connection());
+    }
+
+  private:
+    void change(xcb_atom_t property, const std::vector<std::uint32_t>& windows) {
+        xcb_change_property(x11_.connection(), XCB_PROP_MODE_REPLACE, x11_.root(), property, XCB_ATOM_WINDOW,
+                            32, static_cast<std::uint32_t>(windows.size()), windows.data());
+    }
+
+    X11Connection& x11_;
+    // Empty where the root had none.
+    std::map<xcb_atom_t, std::vector<std::uint32_t>> kept_;
+};
+
+// A window manager that puts each window it manages in an override-redirect frame of its own, as IceWM
+// and Fluxbox do: the application's window, which carries WM_STATE two levels below the root, is what
+// the frame stands for (its process, the active window), and the frame is no pop-up of the window
+// manager. The window manager's own pop-ups, drawn in a child window or not, still are.
+TEST_F(X11LayerTest, AnOverrideRedirectFrameStandsForTheWindowItHolds) {
+    const auto manager = X11Connection::open();
+    const auto application = X11Connection::open();
+    ASSERT_TRUE(manager && application);
+    xcb_connection_t* wm = manager->connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(wm)).data;
+    const auto make = [&](X11Connection& program, xcb_window_t parent, const QRect& place,
+                          bool overrideRedirect) {
+        xcb_connection_t* connection = program.connection();
+        const xcb_window_t window = xcb_generate_id(connection);
+        const std::uint32_t values[] = {screen->white_pixel, overrideRedirect ? 1u : 0u};
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, parent, std::int16_t(place.x()),
+                          std::int16_t(place.y()), std::uint16_t(place.width()),
+                          std::uint16_t(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        return window;
+    };
+    // The manager stands for the session's window manager, as EWMH names one.
+    RootWindowProperties root(*x11);
+    root.set(x11->ewmh()->_NET_SUPPORTING_WM_CHECK, {make(*manager, screen->root, {0, 0, 1, 1}, true)});
+
+    // The application's window, made at the root as applications make theirs, taken into the frame
+    // (through a container, as IceWM has it) before it shows.
+    const xcb_window_t client = make(*application, screen->root, {0, 0, 400, 300}, false);
+    xcb_flush(application->connection());
+    x11Reply(xcb_get_input_focus_reply(application->connection(),
+                                       xcb_get_input_focus(application->connection()), nullptr));
+    const QRect framePlace(300, 200, 410, 330);
+    const xcb_window_t frame = make(*manager, screen->root, framePlace, true);
+    const xcb_window_t container = make(*manager, frame, {5, 25, 400, 300}, false);
+    xcb_reparent_window(wm, client, container, 0, 0);
+    const std::uint32_t normalState[] = {1, XCB_NONE};
+    xcb_change_property(wm, XCB_PROP_MODE_REPLACE, client, manager->wmStateAtom(), manager->wmStateAtom(), 32,
+                        2, normalState);
+    // Its switcher, and a menu whose items are child windows holding no client.
+    const xcb_window_t switcher = make(*manager, screen->root, {800, 400, 300, 100}, true);
+    const xcb_window_t menu = make(*manager, screen->root, {1200, 400, 150, 200}, true);
+    xcb_map_window(wm, make(*manager, menu, {0, 0, 150, 20}, false));
+    for (xcb_window_t window : {client, container, frame, switcher, menu}) {
+        xcb_map_window(wm, window);
+    }
+    xcb_flush(wm);
+    root.set(x11->ewmh()->_NET_ACTIVE_WINDOW, {client});
+
+    std::map<xcb_window_t, X11StackedWindow> shown;
+    ASSERT_TRUE(desktoptest::waitUntil([&] {
+        shown.clear();
+        for (const X11StackedWindow& window : readWindowStack(*x11)) {
+            shown[window.window] = window;
+        }
+        return shown.count(frame) && shown.count(switcher) && shown.count(menu);
+    }));
+    const X11StackedWindow& framed = shown[frame];
+    EXPECT_EQ(framed.client, client) << "the window that carries WM_STATE";
+    EXPECT_EQ(framed.pid, std::int32_t(QCoreApplication::applicationPid())) << "the process of the client";
+    EXPECT_EQ(framed.frame, (ostrel::Rect{300, 200, 410, 330}));
+    EXPECT_FALSE(framed.showsTitles) << "an application's window in the window manager's frame";
+    EXPECT_TRUE(framed.active) << "_NET_ACTIVE_WINDOW names the client";
+    for (xcb_window_t popup : {switcher, menu}) {
+        EXPECT_EQ(shown[popup].client, popup);
+        EXPECT_TRUE(shown[popup].showsTitles) << "a pop-up of the window manager, window " << popup;
+        EXPECT_FALSE(shown[popup].active);
+    }
+}
+
+// IceWM leaves the order of its stacking list behind when it raises a window: the X server's order
+// counts.
+TEST_F(X11LayerTest, WindowsAreListedInTheServersStackingOrderWhereTheWindowManagersListLags) {
+    FixtureApp fixture;
+    ASSERT_TRUE(fixture.started());
+    const QString notes = windowIDOf(fixture.pid(), "Fixture Notes");
+    const QString logbook = windowIDOf(fixture.pid(), "Fixture Logbook");
+    ASSERT_FALSE(notes.isEmpty() || logbook.isEmpty());
+    desktoptest::runTool("xdotool", {"windowactivate", "--sync", logbook});
+    std::vector<WindowServerWindow> windows;
+    ASSERT_TRUE(desktoptest::waitUntil([&] {
+        windows = windowsOf(fixture.pid());
+        return windows.size() == 2 && windows[0].title == "Fixture Logbook";
+    }));
+
+    // The list says the notes lie on top, bottom to top.
+    RootWindowProperties root(*x11);
+    root.set(x11->ewmh()->_NET_CLIENT_LIST_STACKING, {logbook.toUInt(), notes.toUInt()});
+    windows = windowsOf(fixture.pid());
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].title, "Fixture Logbook") << "in front, as the server stacks it";
+    EXPECT_EQ(windows[1].title, "Fixture Notes");
 }
 
 TEST_F(X11LayerTest, NamesTheApplicationByDesktopFileElseWindowClass) {

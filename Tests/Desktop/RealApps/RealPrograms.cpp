@@ -89,7 +89,7 @@ QStringList RealPrograms::missing() {
     QStringList missing;
     for (const QString program :
          {"firefox-esr", "chromium", "epiphany", "dillo", "qutebrowser", "lowriter", "localc", "mousepad",
-          "xterm", "pinentry-qt", "ssh-askpass", "tint2", "lxpanel"}) {
+          "xterm", "pinentry-qt", "ssh-askpass", "tint2", "lxpanel", "icewm", "fluxbox"}) {
         if (QStandardPaths::findExecutable(program).isEmpty()) {
             missing << program;
         }
