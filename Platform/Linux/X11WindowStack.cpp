@@ -123,8 +123,14 @@ std::map<xcb_window_t, xcb_window_t> findClients(X11Connection& x11,
 }
 
 // What a window's `_NET_WM_WINDOW_TYPE` makes it among the windows that may show titles: any panel or
-// notification type it lists counts.
-ostrel::TitleWindows::Kind titleKindOf(X11Connection& x11, const std::vector<std::uint32_t>& types) {
+// notification type it lists counts; a type that cannot be read leaves it unknown. Takes the reply.
+ostrel::TitleWindows::Kind titleKindOf(X11Connection& x11, xcb_get_property_cookie_t cookie) {
+    const auto reply = x11Reply(xcb_get_property_reply(x11.connection(), cookie, nullptr));
+    if (!reply || (reply->type != XCB_NONE && reply->format != 32)) {
+        return ostrel::TitleWindows::Kind::unknown;
+    }
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const std::vector<std::uint32_t> types(values, values + xcb_get_property_value_length(reply.get()) / 4);
     const xcb_ewmh_connection_t& ewmh = *x11.ewmh();
     for (std::uint32_t type : types) {
         if (type == ewmh._NET_WM_WINDOW_TYPE_DOCK) {
@@ -272,7 +278,6 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         const auto geometry = x11Reply(xcb_get_geometry_reply(connection, request.geometry, nullptr));
         const auto origin = x11Reply(xcb_translate_coordinates_reply(connection, request.origin, nullptr));
         const std::vector<std::uint32_t> opaque = x11.cardinalsProperty(request.opaque);
-        const std::vector<std::uint32_t> types = x11.cardinalsProperty(request.type);
         if (!geometry || geometry->depth == translucentDepth) {
             windowFacts.alphaVisual = true;
         }
@@ -290,12 +295,15 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         stack[i].active = activeWindow && *activeWindow != XCB_NONE &&
                           (*activeWindow == stack[i].client || *activeWindow == stack[i].window);
         // A window manager's frame holds a window it manages: such a child of the root is no pop-up.
-        titleFacts.push_back({stack[i].client & clientBits, titleKindOf(x11, types),
+        titleFacts.push_back({stack[i].client & clientBits, titleKindOf(x11, request.type),
                               popups[i] && stack[i].client == stack[i].window});
     }
-    const std::vector<bool> showsTitles = ostrel::TitleWindows::showsTitles(
-        titleFacts, managerWindow && *managerWindow != XCB_NONE ? std::optional(*managerWindow & clientBits)
-                                                                : std::nullopt);
+    const auto programOf = [&](std::optional<std::uint32_t> window) {
+        return window && *window != XCB_NONE ? std::optional<std::uint64_t>(*window & clientBits)
+                                             : std::nullopt;
+    };
+    const std::vector<bool> showsTitles =
+        ostrel::TitleWindows::showsTitles(titleFacts, {programOf(managerWindow), programOf(activeWindow)});
     for (std::size_t i = 0; i < stack.size(); ++i) {
         stack[i].showsTitles = showsTitles[i];
     }
