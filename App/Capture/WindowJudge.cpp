@@ -1,6 +1,7 @@
 #include "Capture/WindowJudge.h"
 
 #include "Capture/AccessibleWindowMatch.h"
+#include "Rules/PrivacyRules.h"
 
 #include <algorithm>
 
@@ -215,7 +216,7 @@ bool WindowJudge::hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& curr
     for (const ostrel::ScreenWindow& window : current) {
         const auto verdict = verdicts.find(window.id);
         if (verdict == verdicts.end() || ostrel::WindowPrivacy::needsMask(verdict->second)) {
-            hiddenWindows_.insert(window.id);
+            hiddenWindows_[window.id] = window.title.value_or("");
         } else {
             hiddenWindows_.erase(window.id);
         }
@@ -223,13 +224,39 @@ bool WindowJudge::hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& curr
     if (hiddenWindows_.empty()) {
         return false;
     }
+    forgetClosed(hiddenWindows_);
+    return !hiddenWindows_.empty();
+}
+
+void WindowJudge::forgetClosed(std::map<std::uint32_t, std::string>& windows) {
     // Without the list of open windows, none is taken as closed.
     if (const auto open = windowServer_.openWindows()) {
-        std::erase_if(hiddenWindows_, [&](std::uint32_t id) {
-            return std::find(open->begin(), open->end(), id) == open->end();
+        std::erase_if(windows, [&](const auto& window) {
+            return std::find(open->begin(), open->end(), window.first) == open->end();
         });
     }
-    return !hiddenWindows_.empty();
+}
+
+std::vector<std::string> WindowJudge::hiddenTitles(const RecorderConfig& config) {
+    for (const platform::WindowServerWindow& window : windowServer_.onScreenWindows()) {
+        const bool excluded = window.pid && [&] {
+            const WindowKinds::Kind kind = kinds_.kindOf(*window.pid, window.ownerName);
+            return ostrel::PrivacyRules::isExcludedApp(kind.appID, kind.otherIDs, config.excludedApps);
+        }();
+        if (excluded || secureWindowsToBlank().count(window.id) > 0) {
+            withheldWindows_[window.id] = window.title.value_or("");
+        } else {
+            withheldWindows_.erase(window.id);
+        }
+    }
+    forgetClosed(withheldWindows_);
+    std::vector<std::string> titles;
+    for (const auto* windows : {&hiddenWindows_, &withheldWindows_}) {
+        for (const auto& [id, title] : *windows) {
+            titles.push_back(title);
+        }
+    }
+    return titles;
 }
 
 bool WindowJudge::isBrowser(const FrontmostApp& app) {

@@ -17,6 +17,7 @@
 #include "Support/Rect.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -71,6 +72,10 @@ class WindowJudge final {
     std::optional<SkipReason> application(const FrontmostApp& app, const RecorderConfig& config);
     // The windows that ask for a secret, to blank wherever they show, as `application` last found them.
     const std::set<std::uint32_t>& secureWindowsToBlank() const { return secureWindows_.windowsToBlank(); }
+    // The titles of the windows not recorded that are still open: those `picture` last judged hidden,
+    // on screen or not, and the secure windows and windows of excluded applications, as last seen on
+    // screen. What names one of them names what is not recorded. Reads the windows on screen.
+    std::vector<std::string> hiddenTitles(const RecorderConfig& config);
     // Why the front window is not recorded by its title alone.
     std::optional<SkipReason> title(const WindowSnapshot& window, const RecorderConfig& config);
     // The full judgement of the front window.
@@ -103,6 +108,8 @@ class WindowJudge final {
     // window hidden when last on screen is still open.
     bool hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& current,
                           const ostrel::WindowPrivacy::VerdictMap& verdicts);
+    // Forgets the windows no longer open.
+    void forgetClosed(std::map<std::uint32_t, std::string>& windows);
 
     WindowInspector& inspector_;
     platform::WindowServer& windowServer_;
@@ -110,9 +117,12 @@ class WindowJudge final {
     WindowKinds kinds_;
     WindowList windowList_;
     std::unique_ptr<BrowserPrivacy> browserPrivacy_; // made on first use
-    // The windows hidden when last judged, kept until they close: a minimised window leaves the list of
-    // those on screen, not a panel's task list.
-    std::set<std::uint32_t> hiddenWindows_;
+    // The windows hidden when last judged, with their titles then, kept until they close: a minimised
+    // window leaves the list of those on screen, not a panel's task list.
+    std::map<std::uint32_t, std::string> hiddenWindows_;
+    // The secure windows and the windows of excluded applications, with their titles when last on
+    // screen, kept until they close.
+    std::map<std::uint32_t, std::string> withheldWindows_;
 };
 
 } // namespace vesperline
