@@ -10,6 +10,7 @@
 #include "Rules/PictureRegions.h"
 #include "Rules/PictureTiles.h"
 #include "Rules/ProjectInference.h"
+#include "Rules/TitleMentions.h"
 #include "Rules/WindowPrivacy.h"
 #include "Runtime/Log.h"
 #include "Runtime/MainThread.h"
@@ -70,6 +71,13 @@ bool blanksActiveWindow(const DisplayCapturer::Snapshot& snapshot, const std::ve
     constexpr double smallestPiece = 8;
     return ostrel::PictureRegions::takesPart(*own, blanks, smallestPiece / snapshot.width,
                                              smallestPiece / snapshot.height);
+}
+
+// Whether text read from the screen names a window that is not recorded (a launcher's list of windows):
+// such a moment is not kept, nor its lines remembered.
+bool namesAHiddenWindow(WindowJudge& judge, const RecorderConfig& config,
+                        const std::vector<std::string>& lines) {
+    return !lines.empty() && ostrel::TitleMentions::mentionsAny(lines, judge.hiddenTitles(config));
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -237,7 +245,8 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     WindowInspector::Text read;
     const std::vector<std::string> lines = readLines(readsTree ? window.element : std::nullopt, window.frame,
                                                      isActive && judge_.isBrowser(app), read);
-    if (isActive && foundUnexpectedBrowser(app, read.webDocument, context)) {
+    if ((isActive && foundUnexpectedBrowser(app, read.webDocument, context)) ||
+        namesAHiddenWindow(judge_, config_, lines)) {
         dropForPrivacy();
         return;
     }
@@ -297,6 +306,11 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         const auto observations = ocr_.recognize(ownPixels ? ownPixels->view() : picture, recognitionRect);
         const std::vector<std::string> ocrLines = ostrel::LineSplitter::lines(
             joined(OCRService::orderedLines(observations)), maxLineCharacters, maxLines);
+        if (namesAHiddenWindow(judge_, config_, ocrLines)) {
+            deduper_.forget(newLines, context);
+            dropForPrivacy();
+            return;
+        }
         const std::vector<std::string> newOCRLines = deduper_.filter(ocrLines, context, date);
         newLines.insert(newLines.end(), newOCRLines.begin(), newOCRLines.end());
         source.insert(ostrel::TextSource::ocr());
@@ -382,7 +396,13 @@ void Recorder::captureTextOnly(const FrontmostApp& app, const WindowSnapshot& wi
     WindowInspector::Text read;
     const std::vector<std::string> lines =
         readLines(window.element, window.frame, judge_.isBrowser(app), read);
-    if (foundUnexpectedBrowser(app, read.webDocument, context)) {
+    const ostrel::Rect bounds = displayBounds(display);
+    // No picture judged the other windows: they are judged here, as for one.
+    if (!lines.empty()) {
+        judge_.picture(std::nullopt, judge_.windowList().current(), bounds, 0, config_, now);
+    }
+    if (foundUnexpectedBrowser(app, read.webDocument, context) ||
+        namesAHiddenWindow(judge_, config_, lines)) {
         state.lastCaptureAt = now;
         states_[display] = state;
         return;
@@ -393,7 +413,6 @@ void Recorder::captureTextOnly(const FrontmostApp& app, const WindowSnapshot& wi
         states_[display] = state;
         return;
     }
-    const ostrel::Rect bounds = displayBounds(display);
     const std::optional<std::string> project = ostrel::ProjectInference::infer(
         app.bundleID, app.name, window.title, check.url, config_.projectRules);
     ostrel::NewFrame frame;

@@ -2,6 +2,7 @@
 
 #include "Capture/AccessibleWindowMatch.h"
 #include "Capture/FrontWindow.h"
+#include "Rules/PrivacyRules.h"
 
 #include <algorithm>
 
@@ -242,7 +243,7 @@ bool WindowJudge::hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& curr
         judgedWindows_.insert(window.id);
         const auto verdict = verdicts.find(window.id);
         if (verdict == verdicts.end() || ostrel::WindowPrivacy::needsMask(verdict->second)) {
-            hiddenWindows_.insert(window.id);
+            hiddenWindows_[window.id] = window.title.value_or("");
         } else {
             hiddenWindows_.erase(window.id);
         }
@@ -250,11 +251,10 @@ bool WindowJudge::hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& curr
     const std::optional<std::vector<std::uint32_t>> open = windowServer_.openWindows();
     // Without the list of open windows, none is taken as closed, and those off screen are as last read.
     if (open) {
-        const auto closed = [&](std::uint32_t id) {
+        forgetClosed(hiddenWindows_, *open);
+        std::erase_if(judgedWindows_, [&](std::uint32_t id) {
             return std::find(open->begin(), open->end(), id) == open->end();
-        };
-        std::erase_if(hiddenWindows_, closed);
-        std::erase_if(judgedWindows_, closed);
+        });
     }
     if (!hiddenWindows_.empty()) {
         return true;
@@ -292,6 +292,38 @@ bool WindowJudge::hiddenByTitle(const platform::WindowServerWindow& window,
         facts.privateMarker = false;
     }
     return ostrel::WindowPrivacy::needsMask(ostrel::WindowPrivacy::verdict(facts, rules));
+}
+
+void WindowJudge::forgetClosed(std::map<std::uint32_t, std::string>& windows,
+                               const std::vector<std::uint32_t>& open) {
+    std::erase_if(windows, [&](const auto& window) {
+        return std::find(open.begin(), open.end(), window.first) == open.end();
+    });
+}
+
+std::vector<std::string> WindowJudge::hiddenTitles(const RecorderConfig& config) {
+    for (const platform::WindowServerWindow& window : windowServer_.onScreenWindows()) {
+        const bool excluded = window.pid && [&] {
+            const WindowKinds::Kind kind = kinds_.kindOf(*window.pid, window.ownerName);
+            return ostrel::PrivacyRules::isExcludedApp(kind.appID, kind.otherIDs, config.excludedApps);
+        }();
+        if (excluded || secureWindowsToBlank().count(window.id) > 0) {
+            withheldWindows_[window.id] = window.title.value_or("");
+        } else {
+            withheldWindows_.erase(window.id);
+        }
+    }
+    // Without the list of open windows, none is taken as closed.
+    if (const auto open = windowServer_.openWindows()) {
+        forgetClosed(withheldWindows_, *open);
+    }
+    std::vector<std::string> titles;
+    for (const auto* windows : {&hiddenWindows_, &withheldWindows_}) {
+        for (const auto& [id, title] : *windows) {
+            titles.push_back(title);
+        }
+    }
+    return titles;
 }
 
 bool WindowJudge::isBrowser(const FrontmostApp& app) {

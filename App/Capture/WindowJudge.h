@@ -81,6 +81,10 @@ class WindowJudge final {
     // browsers, unless the last `picture` allowed them. A window it does not name (new since, or one
     // the window manager did not list) is blanked in the pictures.
     std::set<std::uint32_t> windowsToShow();
+    // The titles of the windows not recorded that are still open: those `picture` last judged hidden,
+    // on screen or not, and the secure windows and windows of excluded applications, as last seen on
+    // screen. What names one of them names what is not recorded. Reads the windows on screen.
+    std::vector<std::string> hiddenTitles(const RecorderConfig& config);
     // Why the front window is not recorded by its title alone.
     std::optional<SkipReason> title(const WindowSnapshot& window, const RecorderConfig& config);
     // The full judgement of the front window.
@@ -126,6 +130,9 @@ class WindowJudge final {
     // shows it to be ordinary, which only a family that names its private windows so can tell.
     bool hiddenByTitle(const platform::WindowServerWindow& window, const ostrel::PrivacySettings& rules,
                        double now);
+    // Forgets the windows no longer `open`.
+    static void forgetClosed(std::map<std::uint32_t, std::string>& windows,
+                             const std::vector<std::uint32_t>& open);
 
     WindowInspector& inspector_;
     platform::WindowServer& windowServer_;
@@ -135,9 +142,12 @@ class WindowJudge final {
     std::unique_ptr<BrowserPrivacy> browserPrivacy_; // made on first use
     // pid -> when a look last found no accessible window of it.
     std::map<std::int32_t, double> vainLooks_;
-    // The windows hidden when last judged, kept until they close: a minimised window leaves the list of
-    // those on screen, not a panel's task list.
-    std::set<std::uint32_t> hiddenWindows_;
+    // The windows hidden when last judged, with their titles then, kept until they close: a minimised
+    // window leaves the list of those on screen, not a panel's task list.
+    std::map<std::uint32_t, std::string> hiddenWindows_;
+    // The secure windows and the windows of excluded applications, with their titles when last on
+    // screen, kept until they close.
+    std::map<std::uint32_t, std::string> withheldWindows_;
     // The verdicts of the last `picture`.
     ostrel::WindowPrivacy::VerdictMap lastVerdicts_;
     // The windows judged on screen since they opened.

@@ -37,6 +37,21 @@ std::vector<std::string> LineDeduper::filter(const std::vector<std::string>& lin
     return fresh;
 }
 
+void LineDeduper::forget(const std::vector<std::string>& lines, const std::string& contextKey) {
+    std::lock_guard guard(lock_);
+    const auto entry = contexts_.find(contextKey);
+    if (entry == contexts_.end()) {
+        return;
+    }
+    Context& context = entry->second;
+    for (const std::string& line : lines) {
+        const std::uint64_t hash = lineHash(line);
+        if (context.seen.erase(hash) > 0) {
+            context.order.erase(std::find(context.order.begin(), context.order.end(), hash));
+        }
+    }
+}
+
 void LineDeduper::reset() {
     std::unordered_map<std::string, Context> forgotten;
     {

@@ -27,6 +27,10 @@ class LineDeduper final {
     std::vector<std::string> filter(const std::vector<std::string>& lines, const std::string& contextKey,
                                     Time now);
 
+    // Forgets `lines` under `contextKey`, so that they count as new again: what `filter` just passed on
+    // for a moment that is not kept after all.
+    void forget(const std::vector<std::string>& lines, const std::string& contextKey);
+
     // Forgets every context, so that all text counts as new again.
     void reset();
 

@@ -4,11 +4,10 @@
 
 namespace ostrel::TitleWindows {
 
-std::vector<bool> showsTitles(const std::vector<Window>& windows,
-                              std::optional<std::uint64_t> windowManager) {
+std::vector<bool> showsTitles(const std::vector<Window>& windows, const Programs& programs) {
     std::set<std::uint64_t> showingPrograms;
-    if (windowManager) {
-        showingPrograms.insert(*windowManager);
+    if (programs.windowManager) {
+        showingPrograms.insert(*programs.windowManager);
     }
     for (const Window& window : windows) {
         if (window.kind != Kind::ordinary) {
@@ -18,9 +17,11 @@ std::vector<bool> showsTitles(const std::vector<Window>& windows,
     std::vector<bool> shows;
     shows.reserve(windows.size());
     for (const Window& window : windows) {
+        const bool popupMayListWindows =
+            showingPrograms.count(window.program) > 0 || programs.active != window.program;
         shows.push_back(window.kind != Kind::ordinary ||
-                        (windowManager && window.program == *windowManager) ||
-                        (window.popup && showingPrograms.count(window.program) > 0));
+                        (programs.windowManager && window.program == *programs.windowManager) ||
+                        (window.popup && popupMayListWindows));
     }
     return shows;
 }

@@ -12,6 +12,8 @@ enum class Kind {
     // A panel or dock: task lists live in them.
     dock,
     notification,
+    // Its kind could not be read: it may be any of the others.
+    unknown,
 };
 
 struct Window {
@@ -25,11 +27,21 @@ struct Window {
     bool operator==(const Window&) const = default;
 };
 
+// The programs of the desktop that decide whose pop-ups may show titles; either may be unknown.
+struct Programs {
+    // The window manager's: its switchers and window menus list the windows it manages.
+    std::optional<std::uint64_t> windowManager;
+    // The active window's: its menus and tooltips show what the window itself shows.
+    std::optional<std::uint64_t> active;
+};
+
 // Which of `windows` show other windows' titles, in the same order: panels and docks, notifications,
-// every window of the window manager's program (`windowManager`: its switchers, window menus, and the
-// task bar that some window managers draw and manage themselves without calling it a dock), and the
-// pop-ups of any program that shows a panel or a notification (a panel's task list, its tooltips).
-// Another program's ordinary windows show what it shows itself.
-std::vector<bool> showsTitles(const std::vector<Window>& windows, std::optional<std::uint64_t> windowManager);
+// windows whose kind is unknown, every window of the window manager's program (its switchers, window
+// menus, and the task bar that some window managers draw and manage themselves without calling it a
+// dock), the pop-ups of any program that shows a panel, a notification or a window of unknown kind (a
+// panel's task list, its tooltips), and every pop-up of a program other than the active window's (a
+// launcher's or menu's list of windows). The active program's own pop-ups and other programs'
+// ordinary windows show what they show themselves.
+std::vector<bool> showsTitles(const std::vector<Window>& windows, const Programs& programs);
 
 } // namespace ostrel::TitleWindows

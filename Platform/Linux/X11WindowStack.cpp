@@ -122,11 +122,26 @@ std::map<xcb_window_t, xcb_window_t> findClients(X11Connection& x11,
     return clients;
 }
 
-// What a window's `_NET_WM_WINDOW_TYPE` makes it among the windows that may show titles: any panel or
-// notification type it lists counts.
-ostrel::TitleWindows::Kind titleKindOf(X11Connection& x11, const std::vector<std::uint32_t>& types) {
+// A window's `_NET_WM_WINDOW_TYPE` list; absent when it cannot be read. Takes the reply.
+std::optional<std::vector<std::uint32_t>> windowTypesOf(X11Connection& x11,
+                                                        xcb_get_property_cookie_t cookie) {
+    const auto reply = x11Reply(xcb_get_property_reply(x11.connection(), cookie, nullptr));
+    if (!reply || (reply->type != XCB_NONE && reply->format != 32)) {
+        return std::nullopt;
+    }
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+// What a window's types make it among the windows that may show titles: any panel or notification
+// type it lists counts; types that cannot be read leave it unknown.
+ostrel::TitleWindows::Kind titleKindOf(X11Connection& x11,
+                                       const std::optional<std::vector<std::uint32_t>>& types) {
+    if (!types) {
+        return ostrel::TitleWindows::Kind::unknown;
+    }
     const xcb_ewmh_connection_t& ewmh = *x11.ewmh();
-    for (std::uint32_t type : types) {
+    for (std::uint32_t type : *types) {
         if (type == ewmh._NET_WM_WINDOW_TYPE_DOCK) {
             return ostrel::TitleWindows::Kind::dock;
         }
@@ -274,7 +289,6 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         const auto geometry = x11Reply(xcb_get_geometry_reply(connection, request.geometry, nullptr));
         const auto origin = x11Reply(xcb_translate_coordinates_reply(connection, request.origin, nullptr));
         const std::vector<std::uint32_t> opaque = x11.cardinalsProperty(request.opaque);
-        const std::vector<std::uint32_t> types = x11.cardinalsProperty(request.type);
         if (!geometry || geometry->depth == translucentDepth) {
             windowFacts.alphaVisual = true;
         }
@@ -294,13 +308,17 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         // A window manager's frame holds a window it manages: such a child of the root is no pop-up,
         // override-redirect or not.
         stack[i].popup = overrideRedirect[i] && stack[i].client == stack[i].window;
-        stack[i].desktop =
-            std::find(types.begin(), types.end(), x11.ewmh()->_NET_WM_WINDOW_TYPE_DESKTOP) != types.end();
+        const std::optional<std::vector<std::uint32_t>> types = windowTypesOf(x11, request.type);
+        stack[i].desktop = types && std::find(types->begin(), types->end(),
+                                              x11.ewmh()->_NET_WM_WINDOW_TYPE_DESKTOP) != types->end();
         titleFacts.push_back({stack[i].client & clientBits, titleKindOf(x11, types), stack[i].popup});
     }
-    const std::vector<bool> showsTitles = ostrel::TitleWindows::showsTitles(
-        titleFacts, managerWindow && *managerWindow != XCB_NONE ? std::optional(*managerWindow & clientBits)
-                                                                : std::nullopt);
+    const auto programOf = [&](std::optional<std::uint32_t> window) {
+        return window && *window != XCB_NONE ? std::optional<std::uint64_t>(*window & clientBits)
+                                             : std::nullopt;
+    };
+    const std::vector<bool> showsTitles =
+        ostrel::TitleWindows::showsTitles(titleFacts, {programOf(managerWindow), programOf(activeWindow)});
     for (std::size_t i = 0; i < stack.size(); ++i) {
         stack[i].showsTitles = showsTitles[i];
     }

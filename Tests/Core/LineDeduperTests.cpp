@@ -28,6 +28,22 @@ TEST(LineDeduper, PassesOnlyLinesNewToTheirContext) {
     EXPECT_EQ(deduper.filter({"Tea"}, "app\x1Fwindow", 4), Lines{"Tea"});
 }
 
+TEST(LineDeduper, ForgetsTheLinesOfAMomentNotKept) {
+    LineDeduper deduper(24, 6000, 1800);
+    deduper.filter({"Soup"}, "k", 0);
+    const Lines passed = deduper.filter({"Soup", "Bread", "Tea"}, "k", 1);
+    deduper.forget(passed, "k");
+    deduper.forget(passed, "unknown context");
+    EXPECT_EQ(deduper.filter({"Soup", "bread", "Tea"}, "k", 2), (Lines{"bread", "Tea"}))
+        << "the lines passed on count as new again, those seen before stay seen";
+    // Forgotten lines are out of the trimming order too: a full context trims what it still holds.
+    LineDeduper small(4, 4, 1800);
+    small.filter({"a1", "a2", "a3", "a4"}, "k", 0);
+    small.forget({"a1", "a2", "a3"}, "k");
+    small.filter({"b1", "b2", "b3"}, "k", 1);
+    EXPECT_EQ(small.filter({"a4", "b1", "b2", "b3"}, "k", 2), Lines{}) << "nothing still held was trimmed";
+}
+
 TEST(LineDeduper, ForgetsIdleContextsAfterTheirLifetime) {
     LineDeduper deduper(24, 6000, 1800);
     deduper.filter({"Hello"}, "k", 100);

@@ -325,23 +325,41 @@ TEST_F(X11LayerTest, TellsTheWindowsThatShowOtherWindowsTitlesAndTheActiveOne) {
     }));
     EXPECT_TRUE(showsTitles[panel]) << "a panel";
     EXPECT_TRUE(showsTitles[tooltip]) << "a pop-up of the panel's program";
-    EXPECT_FALSE(showsTitles[menu]) << "a menu of an application";
     EXPECT_TRUE(std::none_of(stack.begin(), stack.end(), [&](const X11StackedWindow& window) {
         return window.showsTitles && window.pid == fixture.pid();
     })) << "an application's windows";
+    const auto activeIn = [&](const std::vector<X11StackedWindow>& windows) {
+        return std::find_if(windows.begin(), windows.end(),
+                            [](const X11StackedWindow& window) { return window.active; });
+    };
+    const auto menuShowsTitles = [&] {
+        return std::any_of(stack.begin(), stack.end(), [&](const X11StackedWindow& window) {
+            return window.client == menu && window.showsTitles;
+        });
+    };
     EXPECT_TRUE(desktoptest::waitUntil([&] {
         stack = readWindowStack(*x11);
-        const auto active = std::find_if(stack.begin(), stack.end(),
-                                         [](const X11StackedWindow& window) { return window.active; });
-        return active != stack.end() && active->pid == fixture.pid();
+        return activeIn(stack) != stack.end() && activeIn(stack)->pid == fixture.pid();
     })) << "the fixture's window is the active one";
+    EXPECT_TRUE(menuShowsTitles()) << "a menu of a program other than the active window's";
+
+    // A window of the menu's program comes in front: the menu is its own.
+    const xcb_window_t own = make(*x11, 300, false);
+    xcb_map_window(x11->connection(), own);
+    xcb_flush(x11->connection());
+    EXPECT_TRUE(desktoptest::waitUntil([&] {
+        // Asked again until the window manager has taken the window on.
+        desktoptest::runTool("xdotool", {"windowactivate", QString::number(own)});
+        stack = readWindowStack(*x11);
+        return activeIn(stack) != stack.end() && activeIn(stack)->client == own && !menuShowsTitles();
+    })) << "a menu of the active window's program";
 
     // The window manager's switcher, held open (its other windows lie outside the screen).
     desktoptest::runTool("xdotool", {"keydown", "alt", "key", "Tab"});
     const auto switcher = [&] {
         return std::find_if(stack.begin(), stack.end(), [&](const X11StackedWindow& window) {
             return window.showsTitles && window.client != panel && window.client != tooltip &&
-                   window.frame.intersects({0, 0, 1920, 1080});
+                   window.client != menu && window.frame.intersects({0, 0, 1920, 1080});
         });
     };
     EXPECT_TRUE(desktoptest::waitUntil([&] {
@@ -354,6 +372,7 @@ TEST_F(X11LayerTest, TellsTheWindowsThatShowOtherWindowsTitlesAndTheActiveOne) {
         return switcher() == stack.end();
     })) << "and goes";
     xcb_destroy_window(x11->connection(), menu);
+    xcb_destroy_window(x11->connection(), own);
     xcb_flush(x11->connection());
 }
 

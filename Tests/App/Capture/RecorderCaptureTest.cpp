@@ -1222,6 +1222,74 @@ TEST_F(RecorderCaptureTest, WhatShowsOtherWindowsTitlesIsBlankedWhileAnyHiddenWi
         << "the panel is kept once the hidden window is closed";
 }
 
+// A list of windows drawn by the window in front (a launcher's own window) names a private one.
+class RecorderHiddenTitlesTest : public RecorderCaptureTest {
+  protected:
+    static constexpr const char* privateTitle = "Harbour tender offers — Mozilla Firefox Private Browsing";
+
+    void SetUp() override {
+        RecorderCaptureTest::SetUp();
+        workspace.applications[browserPID] = {browserPID, "firefox", "Firefox"};
+        windowServer.windows = {{1, editorPID, Rect{100, 100, 800, 600}, std::nullopt,
+                                 platform::WindowType::normal, "editor", "Windows"},
+                                {2, browserPID, Rect{1000, 100, 400, 300}, std::nullopt,
+                                 platform::WindowType::normal, "firefox", privateTitle}};
+    }
+
+    // Hands over new pictures and ticks, a few times, until a moment is kept.
+    bool keptFromNewPictures() {
+        const std::size_t before = saved.size();
+        for (int i = 0; i < 4 && saved.size() == before; ++i) {
+            clock.advance(2);
+            deliver(picture({{i, std::uint8_t(20 + 40 * (++shown_ % 5))}}), 0.5);
+            tick();
+        }
+        return saved.size() > before;
+    }
+
+  private:
+    int shown_ = 0;
+};
+
+TEST_F(RecorderHiddenTitlesTest, TextNamingAWindowThatIsNotRecordedKeepsNoMoment) {
+    show(editorPID, editor, "Editor", "Windows", {"Notes", "Harbour tender offers"});
+    EXPECT_FALSE(keptFromNewPictures()) << "the accessible text names the private window's page";
+
+    // Short accessible text: what recognition reads names it.
+    show(editorPID, editor, "Editor", "Windows", {"Notes"});
+    recognizer.observations = {{Rect{0.1, 0.5, 0.5, 0.1}, {{"2 firefox Harbour tender offers", 0.9, {}}}}};
+    EXPECT_FALSE(keptFromNewPictures()) << "the recognised text names it";
+    EXPECT_GT(recognizer.calls, 0);
+
+    recognizer.observations = {{Rect{0.1, 0.5, 0.5, 0.1}, {{"Harbour news", 0.9, {}}}}};
+    ASSERT_TRUE(keptFromNewPictures()) << "the same list without the hidden window's title";
+    EXPECT_EQ(textOf(0), "Notes\nHarbour news") << "lines of the moments not kept count as new";
+}
+
+TEST_F(RecorderHiddenTitlesTest, TheTitlesOfPromptsAndExcludedApplicationsCountWhileTheyAreOpen) {
+    RecorderConfig config;
+    config.excludedApps.insert("org.example.Vault");
+    recorder->applyConfig(config);
+    workspace.applications[vaultPID] = {vaultPID, "org.example.Vault", "Vault"};
+    windowServer.windows.push_back({3, 900, Rect{300, 300, 400, 200}, std::nullopt,
+                                    platform::WindowType::dialog, "ssh-askpass",
+                                    "OpenSSH Authentication Passphrase Request"});
+    windowServer.windows.push_back({4, vaultPID, Rect{1200, 500, 400, 300}, std::nullopt,
+                                    platform::WindowType::normal, "vault", "passwords.kdbx - Vault"});
+    show(editorPID, editor, "Editor", "Windows", {"Notes", "OpenSSH Authentication Passphrase Request"});
+    EXPECT_FALSE(keptFromNewPictures()) << "a password prompt's title";
+    show(editorPID, editor, "Editor", "Windows", {"Notes", "passwords.kdbx"});
+    EXPECT_FALSE(keptFromNewPictures()) << "an excluded application's document";
+
+    // Minimised, the excluded application's window is still open.
+    windowServer.windows.pop_back();
+    windowServer.open = std::vector<std::uint32_t>{1, 2, 3, 4};
+    EXPECT_FALSE(keptFromNewPictures()) << "the document of a minimised window";
+    windowServer.open = std::vector<std::uint32_t>{1, 2, 3};
+    ASSERT_TRUE(keptFromNewPictures()) << "closed, it names nothing that is not recorded";
+    EXPECT_EQ(textOf(0), "Notes\npasswords.kdbx");
+}
+
 TEST_F(RecorderCaptureTest, RecognitionReadsOnlyTheActiveWindowsOwnPixels) {
     show(editorPID, editor, "Editor", "Draft", {"Short"});
     // The window's rectangle is x 4.7 to 42.2, y 7.4 to 51.9 of the 90 x 80 picture; a switcher lies
@@ -1551,6 +1619,29 @@ TEST_F(RecorderTextOnlyTest, KeepsTextWithoutAPictureUnderItsOwnGate) {
         EXPECT_EQ(saved.size(), expected) << step.name;
     }
     EXPECT_TRUE(capture.runningStreams().empty()) << "no picture is taken";
+}
+
+TEST_F(RecorderTextOnlyTest, TextNamingAWindowThatIsNotRecordedKeepsNoMoment) {
+    workspace.applications[browserPID] = {browserPID, "firefox", "Firefox"};
+    const platform::WindowServerWindow privateWindow{
+        2,
+        browserPID,
+        Rect{1000, 100, 400, 300},
+        std::nullopt,
+        platform::WindowType::normal,
+        "firefox",
+        "Harbour tender offers — Mozilla Firefox Private Browsing"};
+    windowServer.windows = {privateWindow};
+    show(editorPID, editor, "Editor", "Windows", {"Harbour tender offers"});
+    tick();
+    EXPECT_TRUE(saved.empty()) << "the accessible text names the private window's page";
+
+    // Closed, it names nothing that is not recorded.
+    windowServer.windows = {};
+    clock.advance(3);
+    tick();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(textOf(0), "Harbour tender offers");
 }
 
 TEST_F(RecorderCaptureTest, ABrowserWhosePrivateWindowsCannotBeToldApartIsRecordedOnlyOnceTheUserAllowsIt) {

@@ -87,9 +87,9 @@ RealPrograms::~RealPrograms() {
 
 QStringList RealPrograms::missing() {
     QStringList missing;
-    for (const QString program :
-         {"firefox-esr", "chromium", "epiphany", "dillo", "qutebrowser", "lowriter", "localc", "mousepad",
-          "xterm", "pinentry-qt", "ssh-askpass", "tint2", "lxpanel", "icewm", "fluxbox"}) {
+    for (const QString program : {"firefox-esr", "chromium", "epiphany", "dillo", "qutebrowser", "lowriter",
+                                  "localc", "mousepad", "xterm", "pinentry-qt", "ssh-askpass", "tint2",
+                                  "lxpanel", "icewm", "fluxbox", "zenity", "rofi", "jgmenu"}) {
         if (QStandardPaths::findExecutable(program).isEmpty()) {
             missing << program;
         }
@@ -252,6 +252,29 @@ void RealPrograms::pinentry(const QString& title, const QString& description) {
 
 void RealPrograms::sshAskpass(const QString& prompt) {
     start("ssh-askpass", {prompt});
+}
+
+void RealPrograms::zenityPassword(const QString& title) {
+    start("zenity", {"--password", "--title", title});
+}
+
+void RealPrograms::rofiWindowList(bool normalWindow) {
+    // At the bottom right of the screen, clear of the windows the tests open.
+    QStringList arguments{
+        "-show",     "window", "-font",      "DejaVu Sans Mono 16",
+        "-location", "5",      "-theme-str", "window { width: 900px; } listview { lines: 5; }"};
+    if (normalWindow) {
+        arguments << "-normal-window";
+    }
+    start("rofi", arguments);
+}
+
+void RealPrograms::jgmenu(const QStringList& items) {
+    QProcess& process = start("jgmenu", {"--simple", "--at-pointer"});
+    for (const QString& item : items) {
+        process.write((item + ",true\n").toUtf8());
+    }
+    process.closeWriteChannel();
 }
 
 void RealPrograms::tint2TaskList() {

@@ -53,6 +53,15 @@ class RealPrograms {
     void pinentry(const QString& title, const QString& description);
     // x11-ssh-askpass asking with `prompt`, as ssh asks for a key's passphrase.
     void sshAskpass(const QString& prompt);
+    // zenity asking for a password in a dialog titled `title`, as a script asks for one.
+    void zenityPassword(const QString& title);
+    // rofi listing the windows to switch to (`-show window`) at the bottom right of the screen: in a
+    // pop-up of its own that holds the keyboard, or in a window the window manager manages with
+    // `normalWindow`.
+    void rofiWindowList(bool normalWindow);
+    // jgmenu showing a menu of these items as it is given them, one window's title each, as a script
+    // that feeds it the window list does.
+    void jgmenu(const QStringList& items);
     // tint2 as a panel along the bottom of the screen that holds a task list alone, each task's title
     // in black on white in a large type, as readable as a person reads it.
     void tint2TaskList();
