@@ -192,9 +192,14 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         frontWindow = check.windowID;
     }
 
+    // Where the front window shows its page, read only when the judge wants it.
+    const auto pageShown = [&]() -> std::optional<ostrel::Rect> {
+        return window.element ? pageArea_.frame(*window.element, window.title, {}) : std::nullopt;
+    };
     // Every browser window on this display, frontmost or not, is judged and hidden unless allowed.
     const WindowJudge::Picture judged =
-        judge_.picture(snapshot.previousWindows, snapshot.latestWindows, bounds, maskPadding, config_, now);
+        judge_.picture(snapshot.previousWindows, snapshot.latestWindows, bounds, maskPadding, config_, now,
+                       {frontWindow, pageShown});
     const ostrel::WindowPrivacy::VerdictMap& verdicts = judged.verdicts;
     const std::optional<std::vector<ostrel::Rect>>& masks = judged.masks;
     // A picture is kept only as blanked by what the judge knows now: one taken before a window came
@@ -228,9 +233,13 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
             ostrel::PictureRegions::relative(snapshot.regions->titles, snapshot.width, snapshot.height);
         blanks.insert(blanks.end(), titles.begin(), titles.end());
     }
+    // While a site is excluded, of a browser's window only its page is kept: its tab strip names other
+    // pages. No text the window is read for is lost with it.
+    std::vector<ostrel::Rect> stored = blanks;
+    stored.insert(stored.end(), judged.beyondPages.begin(), judged.beyondPages.end());
     std::optional<ostrel::BGRAImage> masked;
-    if (!blanks.empty()) {
-        masked = ostrel::FrameMasker::mask(snapshot.image->view(), blanks);
+    if (!stored.empty()) {
+        masked = ostrel::FrameMasker::mask(snapshot.image->view(), stored);
         if (!masked) {
             passOver(snapshot.dirtyFraction);
             return;
@@ -399,7 +408,7 @@ void Recorder::captureTextOnly(const FrontmostApp& app, const WindowSnapshot& wi
     const ostrel::Rect bounds = displayBounds(display);
     // No picture judged the other windows: they are judged here, as for one.
     if (!lines.empty()) {
-        judge_.picture(std::nullopt, judge_.windowList().current(), bounds, 0, config_, now);
+        judge_.picture(std::nullopt, judge_.windowList().current(), bounds, 0, config_, now, {});
     }
     if (foundUnexpectedBrowser(app, read.webDocument, context) ||
         namesAHiddenWindow(judge_, config_, lines)) {

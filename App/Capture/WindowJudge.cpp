@@ -2,6 +2,7 @@
 
 #include "Capture/AccessibleWindowMatch.h"
 #include "Capture/FrontWindow.h"
+#include "Rules/BrowserChrome.h"
 #include "Rules/PrivacyRules.h"
 
 #include <algorithm>
@@ -35,6 +36,39 @@ std::optional<SkipReason> reasonFor(Verdict verdict, const FrontmostApp& app) {
         return SkipReason::unverifiedBrowser();
     }
     return SkipReason::unverifiedBrowser();
+}
+
+// What `Picture::beyondPages` holds, of the windows of browsers that may be stored; absent when the
+// picture may not be stored.
+std::optional<std::vector<ostrel::Rect>>
+beyondPages(const std::optional<std::vector<ostrel::ScreenWindow>>& previous,
+            const std::vector<ostrel::ScreenWindow>& current, const BrowserPrivacy::Described& described,
+            const ostrel::WindowPrivacy::VerdictMap& verdicts, const ostrel::Rect& display, double padding,
+            const WindowJudge::FrontPage& front) {
+    // The windows of browsers that may be stored; those hidden are blanked whole already. A process not
+    // described is taken for a browser, as its verdict takes it.
+    std::set<std::uint32_t> browsers;
+    const auto note = [&](const std::vector<ostrel::ScreenWindow>& windows) {
+        for (const ostrel::ScreenWindow& window : windows) {
+            const auto facts = described.find(window.pid);
+            const auto verdict = verdicts.find(window.id);
+            if ((facts == described.end() || facts->second.browser) && verdict != verdicts.end() &&
+                !ostrel::WindowPrivacy::needsMask(verdict->second)) {
+                browsers.insert(window.id);
+            }
+        }
+    };
+    note(current);
+    if (previous) {
+        note(*previous);
+    }
+    std::map<std::uint32_t, ostrel::Rect> pages;
+    if (front.windowID && front.area && browsers.count(*front.windowID)) {
+        if (const std::optional<ostrel::Rect> page = front.area()) {
+            pages.emplace(*front.windowID, *page);
+        }
+    }
+    return ostrel::BrowserChrome::blanks(previous, current, browsers, pages, display, padding);
 }
 
 } // namespace
@@ -193,7 +227,7 @@ WindowJudge::Front WindowJudge::front(const FrontmostApp& app, const WindowSnaps
 WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel::ScreenWindow>>& previous,
                                           const std::vector<ostrel::ScreenWindow>& current,
                                           const ostrel::Rect& display, double padding,
-                                          const RecorderConfig& config, double now) {
+                                          const RecorderConfig& config, double now, const FrontPage& front) {
     // What each process is, each one that may be a browser looked at before its windows are judged.
     BrowserPrivacy::Described described;
     const auto describe = [&](const std::vector<ostrel::ScreenWindow>& windows) {
@@ -216,6 +250,15 @@ WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel
     result.masks = ostrel::WindowPrivacy::masks(previous, current, result.verdicts, display, padding);
     result.hidesAWindow = hiddenWindowOpen(current, result.verdicts, settings(config), now);
     lastVerdicts_ = result.verdicts;
+    if (result.masks && !config.excludedSites.empty()) {
+        const std::optional<std::vector<ostrel::Rect>> beyond =
+            beyondPages(previous, current, described, result.verdicts, display, padding, front);
+        if (beyond) {
+            result.beyondPages = *beyond;
+        } else {
+            result.masks.reset();
+        }
+    }
     return result;
 }
 

@@ -17,6 +17,7 @@
 #include "Support/Rect.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +60,17 @@ class WindowJudge final {
         // other windows' titles (panels, switchers, notifications) may show its title, and is blanked
         // too.
         bool hidesAWindow = false;
+        // While any site is excluded, what to blank besides `masks` (display relative) so that every
+        // browser window keeps only its page: its tab strip and address bar name other pages, excluded
+        // ones among them. Apart from `masks`: the front window's page, all that is read of it, stays.
+        std::vector<ostrel::Rect> beyondPages;
+    };
+
+    // The front window of a picture and where it shows its page (global coordinates), read only when
+    // it is wanted.
+    struct FrontPage {
+        std::optional<std::uint32_t> windowID;
+        std::function<std::optional<ostrel::Rect>()> area;
     };
 
     WindowJudge(WindowInspector& inspector, platform::WindowServer& windowServer,
@@ -90,10 +102,12 @@ class WindowJudge final {
     // The full judgement of the front window.
     Front front(const FrontmostApp& app, const WindowSnapshot& window, const RecorderConfig& config,
                 double now);
-    // Every listed window of a picture, frontmost or not, taken between the two window lists.
+    // Every listed window of a picture, frontmost or not, taken between the two window lists. Of the
+    // browser windows, only the front one's page is known (`front`); the others keep none of their
+    // pixels while a site is excluded.
     Picture picture(const std::optional<std::vector<ostrel::ScreenWindow>>& previous,
                     const std::vector<ostrel::ScreenWindow>& current, const ostrel::Rect& display,
-                    double padding, const RecorderConfig& config, double now);
+                    double padding, const RecorderConfig& config, double now, const FrontPage& front);
 
     // Whether the application is taken as a browser: by its desktop file, the built-in list, or a web
     // document seen in one of its windows where no desktop file says what it is. Looks at nothing: one

@@ -137,6 +137,15 @@ class RecorderCaptureTest : public RecorderFixture {
         const std::int64_t id = saved.at(index).first.id;
         return *hub->readSync([id](ostrel::MemoryStore& store) { return store.frame(id); });
     }
+    // The picture of a kept moment as the screens show it, at its full size (the size of a thumbnail).
+    std::optional<QImage> storedPicture(std::size_t index) {
+        const ostrel::FrameRecord frame = stored(index);
+        if (!frame.segmentPath || !frame.segmentIndex) {
+            return std::nullopt;
+        }
+        return pictures->image(*frame.segmentPath, *frame.segmentIndex, frame.id,
+                               FrameImageLoader::Size::thumbnail);
+    }
     std::string textOf(std::size_t index) {
         const std::int64_t id = saved.at(index).first.id;
         return hub->readSync([id](ostrel::MemoryStore& store) { return store.text(id); }).value_or("");
@@ -760,6 +769,71 @@ TEST_F(RecorderCaptureTest, ABrowsersWindowIsRecognisedOnlyWhereItShowsItsPage) 
     }
 }
 
+TEST_F(RecorderCaptureTest, WhileASiteIsExcludedABrowsersWindowsAreStoredWithTheirPagesOnly) {
+    // The active window lies at (100, 100, 800, 600), its page below a tab strip and address bar 80
+    // points high; another window of the browser, at the lower right, shows a page of its own where
+    // nothing tells. Both may be stored, but their tab strips may name an excluded site.
+    const struct {
+        const char* name;
+        std::vector<std::string> excludedSites;
+        bool pagesOnly;
+    } cases[] = {
+        {"a site excluded: their pages only", {"bank.example"}, true},
+        {"no site excluded: the windows whole", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        saved.clear();
+        savingIssues.clear();
+        SetUp();
+        RecorderConfig config;
+        config.excludedSites = c.excludedSites;
+        recorder->applyConfig(config);
+        workspace.applications[browserPID] = {browserPID, "firefox", "Firefox"};
+        recognizer.observations = {{Rect{0.1, 0.5, 0.5, 0.1}, {{"Ferries run late", 0.9, {}}}}};
+        const AccessibleElement window = show(browserPID, "firefox", "Firefox", "Harbour", {"Ferries"});
+        accessibility.at(window).document = "https://news.example/harbour";
+        accessibility.at(accessibility.at(window).children.front()).frame = Rect{100, 180, 800, 520};
+        FakeAccessibleNode otherNode(AccessibleRole::window);
+        otherNode.title = "Tides";
+        otherNode.frame = Rect{1000, 500, 800, 500};
+        otherNode.document = "https://news.example/tides";
+        const AccessibleElement other = accessibility.add(otherNode);
+        accessibility.add({AccessibleRole::webArea}, other);
+        accessibility.windowsByPid[browserPID] = {window, other};
+        platform::WindowServerWindow front{
+            1,         browserPID, Rect{100, 100, 800, 600}, std::nullopt, platform::WindowType::normal,
+            "firefox", "Harbour"};
+        front.active = true;
+        windowServer.windows = {
+            {2, browserPID, otherNode.frame, std::nullopt, platform::WindowType::normal, "firefox", "Tides"},
+            front};
+        deliver(picture());
+        for (int i = 0; i < 4 && saved.empty(); ++i) {
+            tickWith(picture({{i, 10}}), 3, 0.5);
+        }
+        ASSERT_EQ(saved.size(), 1u);
+        const std::optional<QImage> kept = storedPicture(0);
+        ASSERT_TRUE(kept);
+        // In the 90 x 80 picture the tab strip is at y 7 to 13, the page below it, the other window from
+        // (47, 37).
+        const int blank = ostrel::FrameMasker::fillPixel[0];
+        EXPECT_EQ(qBlue(kept->pixel(20, 11)), c.pagesOnly ? blank : 100) << "the tab strip";
+        EXPECT_EQ(qBlue(kept->pixel(70, 60)), c.pagesOnly ? blank : 100) << "the other window";
+        EXPECT_EQ(qBlue(kept->pixel(20, 40)), 100) << "the page";
+        EXPECT_EQ(qBlue(kept->pixel(70, 20)), 100) << "beside the windows";
+
+        // The page is read as before, and the status tells nothing of it.
+        EXPECT_NE(textOf(0).find("Ferries run late"), std::string::npos);
+        EXPECT_EQ(stored(0).windowRect,
+                  (ostrel::RelativeRect{100.0 / 1920, 180.0 / 1080, 800.0 / 1920, 520.0 / 1080}));
+        ASSERT_TRUE(recognizer.lastImage);
+        EXPECT_EQ(recognizer.lastImage->row(40)[4 * 20], 100);
+        EXPECT_TRUE(savingIssues.empty());
+    }
+}
+
 TEST_F(RecorderCaptureTest, APictureNoSegmentTookIsKeptWithoutOne) {
     recorder->updatePower({true, 0.8, false, 0}); // no OCR now: it would be queued
     videoFiles.failCreate(platform::MediaError(platform::MediaError::Kind::other, "no encoder"));
@@ -1113,6 +1187,7 @@ TEST_F(RecorderCaptureTest, ThePageAfterAnExcludedOneInTheSameTabIsKeptFromItsFi
     const auto openPage = [&](const std::string& title, const std::string& address) {
         const AccessibleElement window = show(browserPID, "firefox", "Firefox", title, {"Page words"});
         accessibility.at(window).document = address;
+        accessibility.at(accessibility.at(window).children.front()).frame = Rect{100, 180, 800, 520};
         windowServer.windows = {
             {1, browserPID, frame, std::nullopt, platform::WindowType::normal, "firefox", title}};
     };
@@ -1147,12 +1222,11 @@ TEST_F(RecorderCaptureTest, ThePageAfterAnExcludedOneInTheSameTabIsKeptFromItsFi
     tick();
     ASSERT_EQ(saved.size(), 1u) << "the picture taken for the judgement that allows the page";
     EXPECT_EQ(stored(0).url, "https://news.example/harbour");
-    const std::int64_t id = saved[0].first.id;
-    EXPECT_EQ(hub->readSync([id](ostrel::MemoryStore& store) {
-        return *store.db().scalarInt("SELECT phash FROM frames WHERE id = " + std::to_string(id));
-    }),
-              static_cast<std::int64_t>(DisplayCapturer::frameHash(page.view())))
-        << "kept unhidden";
+    const std::optional<QImage> kept = storedPicture(0);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(qBlue(kept->pixel(41, 45)), 0) << "its page kept unhidden";
+    EXPECT_EQ(qBlue(kept->pixel(20, 10)), ostrel::FrameMasker::fillPixel[0])
+        << "but for its tab strip, which may name the excluded page";
     flushByStopping();
     EXPECT_EQ(statsColumn("frames_skipped"), 2) << "the excluded page and the hidden picture";
 }

@@ -375,30 +375,39 @@ ostrel::BGRAImage faintTextDarkened(const ostrel::BGRAImage& picture) {
 
 } // namespace
 
-std::int64_t RealAppsFixture::secretsInPictures(const std::vector<std::int64_t>& moments,
-                                                const std::vector<const char*>& words) {
-    // Sparse text: a screen is no page, its words stand anywhere.
-    platform::TesseractTextRecognizer recognizer(
+std::optional<std::string> RealAppsFixture::lettersInPicture(std::int64_t moment) {
+    const auto stored = picture(moment);
+    if (!stored) {
+        return std::nullopt;
+    }
+    // Sparse text: a screen is no page, its words stand anywhere. Made once: its languages take a while
+    // to load.
+    static platform::TesseractTextRecognizer recognizer(
         platform::TesseractTextRecognizer::Reading{.scale = 2, .smoothing = 1, .pageSegmentation = 11});
-    std::int64_t total = 0;
-    for (const std::int64_t moment : moments) {
-        const auto stored = picture(moment);
-        EXPECT_TRUE(stored) << "the picture of moment " << moment;
-        if (!stored) {
-            continue;
-        }
-        std::string text;
-        for (const ostrel::BGRAImage& reading : {*stored, faintTextDarkened(*stored)}) {
-            for (const auto& line : recognizer.recognize(reading.view(), std::nullopt, {"en-US"})) {
-                if (line.topCandidate) {
-                    text += line.topCandidate->text + "\n";
-                }
+    std::string text;
+    for (const ostrel::BGRAImage& reading : {*stored, faintTextDarkened(*stored)}) {
+        for (const auto& line : recognizer.recognize(reading.view(), std::nullopt, {"en-US"})) {
+            if (line.topCandidate) {
+                text += line.topCandidate->text + "\n";
             }
         }
-        const std::string letters = lettersOf(text);
+    }
+    return lettersOf(text);
+}
+
+std::int64_t RealAppsFixture::secretsInPictures(const std::vector<std::int64_t>& moments,
+                                                const std::vector<const char*>& words) {
+    std::int64_t total = 0;
+    for (const std::int64_t moment : moments) {
+        const std::optional<std::string> letters = lettersInPicture(moment);
+        EXPECT_TRUE(letters) << "the picture of moment " << moment;
+        if (!letters) {
+            continue;
+        }
         for (const char* word : words) {
-            const bool read = letters.find(lettersOf(word)) != std::string::npos;
-            EXPECT_FALSE(read) << word << " can be read in the picture of moment " << moment << ":\n" << text;
+            const bool read = letters->find(lettersOf(word)) != std::string::npos;
+            EXPECT_FALSE(read) << word << " can be read in the picture of moment " << moment << ":\n"
+                               << *letters;
             total += read;
         }
     }

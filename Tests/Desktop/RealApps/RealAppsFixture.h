@@ -105,6 +105,9 @@ class RealAppsFixture : public ::testing::Test {
     // its picture. Returns 1 for a leak.
     int expectHiddenBehindTheTerminal(std::int64_t moment, const char* behind, double x = 700,
                                       double y = 300);
+    // The letters of what text recognition reads in the stored picture of `moment`, read whole as a
+    // person reading it would, in upper case and without spaces; absent when it has no picture.
+    std::optional<std::string> lettersInPicture(std::int64_t moment);
     // How many of `words` can be read in the stored pictures of `moments`, each read whole by text
     // recognition as a person reading the picture would; each must be in none.
     std::int64_t secretsInPictures(const std::vector<std::int64_t>& moments,

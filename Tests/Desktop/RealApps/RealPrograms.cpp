@@ -136,6 +136,11 @@ void RealPrograms::firefox(const QString& url, bool privateWindow) {
     firefoxRunning_ = true;
 }
 
+void RealPrograms::firefoxTab(const QString& url) {
+    handOver("firefox-esr",
+             {"--profile", QString::fromStdString(firefoxProfile_.string()), "--new-tab", url});
+}
+
 void RealPrograms::handOver(const QString& program, const QStringList& arguments) {
     // The running instance opens the window; this process ends at once.
     QProcess second;

@@ -31,6 +31,8 @@ class RealPrograms {
     // Firefox ESR showing `url`; once it runs, later calls open `url` in a new window of it (a private
     // window when `privateWindow`).
     void firefox(const QString& url, bool privateWindow = false);
+    // Once Firefox runs, a new tab of its window last used, showing `url` in front of its other tabs.
+    void firefoxTab(const QString& url);
     // Chromium showing `url`, started with `flags` besides those that keep it to itself.
     void chromium(const QString& url, const QStringList& flags = {});
     // GNOME Web showing `url`; once it runs, later calls open `url` in a new window of it. An incognito
