@@ -76,7 +76,7 @@ class WindowJudgeTest : public ::testing::Test {
     // The picture's judgement, the window list read before and after it alike.
     WindowJudge::Picture judgePicture() {
         const std::vector<ostrel::ScreenWindow> listed = judge.windowList().current();
-        return judge.picture(listed, listed, display, 0, config, clock.uptime());
+        return judge.picture(listed, listed, display, 0, config, clock.uptime(), {});
     }
     // Whether the unnamed browser's window is blanked in the picture.
     bool unnamedWindowBlanked() {
