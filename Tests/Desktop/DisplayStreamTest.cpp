@@ -251,17 +251,30 @@ TEST_F(DisplayStreamTest, AHiddenWindowThatMovedStaysBlankedWhereItWasUntilThatP
     ASSERT_NO_FATAL_FAILURE(vault.emplace(launchedAs("org.example.Vault")));
     ASSERT_TRUE(vault->started());
     ASSERT_TRUE(vault->canvas(200, 200, 600, 400, "SECRET", "Vault"));
-    const std::uint32_t bottom = XCB_STACK_MODE_BELOW;
-    xcb_configure_window(connection, below, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+    const QString vaultWindow =
+        desktoptest::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vault$"}).split('\n').first();
+    // Right under the vault's frame, whatever else the screen holds.
+    xcb_window_t frame = vaultWindow.toUInt();
+    for (;;) {
+        const auto tree =
+            x11Reply(xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr));
+        ASSERT_TRUE(tree);
+        if (tree->parent == x11->root()) {
+            break;
+        }
+        frame = tree->parent;
+    }
+    const std::uint32_t underTheVault[] = {frame, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(connection, below, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                         underTheVault);
     xcb_flush(connection);
 
     Samples samples;
     std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
-    stream->start({1920, 1080, 0.1}, {{"org.example.Vault"}, {}}, samples.output(),
+    // Left out as a process of ours is, which asks no panel or pop-up to be blanked with it.
+    stream->start({1920, 1080, 0.1}, {{}, {vault->pid()}}, samples.output(),
                   [](const DisplayStreamError&) {});
     ASSERT_TRUE(waitForColour(samples, 260, 260, blank));
-    const QString vaultWindow =
-        desktoptest::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Vault$"}).split('\n').first();
     desktoptest::runTool("xdotool", {"windowmove", "--sync", vaultWindow, "1100", "300"});
     ASSERT_TRUE(waitForColour(samples, 1160, 360, blank)) << "the vault where it went";
     EXPECT_EQ(pixelAt(*samples.last()->image, 260, 260), blank) << "where it was, nothing drew since";
