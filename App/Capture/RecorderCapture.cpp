@@ -158,12 +158,6 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         passOver(0);
         return;
     }
-    // After a privacy skip, no picture that may still show what was private.
-    if (state.privacySkipAt &&
-        !(snapshot.latestAt > state.privacyClearAt.value_or(std::numeric_limits<double>::infinity()))) {
-        holdBack(snapshot.dirtyFraction);
-        return;
-    }
     const ostrel::Rect bounds = displayBounds(display);
     ostrel::AppCategory category = ostrel::AppCategory::normal;
     std::optional<ostrel::RelativeRect> windowRect;
@@ -177,6 +171,8 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         state.privacyClearAt.reset();
         passOver(0);
     };
+    // Judged also while a privacy skip holds the pictures back: a window that may be shown again is
+    // let through the streams, which then take the new picture the hold waits for.
     if (isActive) {
         category = ostrel::AppCatalog::category(app.bundleID);
         if (window.frame) {
@@ -190,6 +186,13 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         }
         url = check.url;
         frontWindow = check.windowID;
+        publishJudgement();
+    }
+    // After a privacy skip, no picture that may still show what was private.
+    if (state.privacySkipAt &&
+        !(snapshot.latestAt > state.privacyClearAt.value_or(std::numeric_limits<double>::infinity()))) {
+        holdBack(snapshot.dirtyFraction);
+        return;
     }
 
     // Where the front window shows its page, read only when the judge wants it.

@@ -69,6 +69,13 @@ void Recorder::tick() {
         return;
     }
     const std::string context = contextKey(app->bundleID, window.title);
+    // The streams blank a window the judge did not let through, so a browser window in front that
+    // waits for its verdict (new, or one that left an excluded page) shows no change that would bring
+    // a picture to judge it by: it is judged here, and let through once it may be.
+    if (policy_.captureImages && judge_.frontWaitsForVerdict(*app)) {
+        judgedFront(context, judge_.front(*app, window, config_, now).failure);
+        publishJudgement();
+    }
     displays_ = services_.displays.displays();
     const std::uint32_t display = CaptureGeometry::displayForWindow(window.frame, displays_);
     if (display != activeDisplay_) {

@@ -209,6 +209,10 @@ WindowJudge::Front WindowJudge::front(const FrontmostApp& app, const WindowSnaps
         showsNoTree = true;
     }
     const Verdict verdict = ostrel::WindowPrivacy::verdict(facts, rules);
+    if (windowID) {
+        // What the window in front shows now is its verdict until the next picture judges them all.
+        lastVerdicts_[*windowID] = verdict;
+    }
     if (verdict == Verdict::unknown && showsNoTree) {
         // The user can do something about this one: start the browser so that it shares its tree.
         return {SkipReason::unverifiedBrowser(nameOf(app), app.bundleID.value_or("")), facts.url, windowID};
@@ -260,6 +264,15 @@ WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel
         }
     }
     return result;
+}
+
+bool WindowJudge::frontWaitsForVerdict(const FrontmostApp& app) {
+    const platform::WindowServerWindow* inUse = frontWindowOf(secureWindows_.onScreen(), app.pid);
+    if (!inUse || !windowList_.holds(*inUse)) {
+        return false;
+    }
+    const auto verdict = lastVerdicts_.find(inUse->id);
+    return verdict == lastVerdicts_.end() || ostrel::WindowPrivacy::needsMask(verdict->second);
 }
 
 std::set<std::uint32_t> WindowJudge::windowsToShow() {

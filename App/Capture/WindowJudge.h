@@ -93,6 +93,9 @@ class WindowJudge final {
     // browsers, unless the last `picture` allowed them. A window it does not name (new since, or one
     // the window manager did not list) is blanked in the pictures.
     std::set<std::uint32_t> windowsToShow();
+    // Whether the window in front (of application `app`, among the windows `application` last read)
+    // is one the judge has not let through for want of a verdict that allows it.
+    bool frontWaitsForVerdict(const FrontmostApp& app);
     // The titles of the windows not recorded that are still open: those `picture` last judged hidden,
     // on screen or not, and the secure windows and windows of excluded applications, as last seen on
     // screen. What names one of them names what is not recorded. Reads the windows on screen.

@@ -16,7 +16,10 @@ WindowList::WindowList(platform::WindowServer& windowServer, WindowKinds& kinds)
     : windowServer_(windowServer), kinds_(kinds) {}
 
 bool WindowList::holds(const platform::WindowServerWindow& window) {
-    return window.pid && mayBeBrowser(kinds_.kindOf(*window.pid, window.ownerName));
+    // A panel or the desktop's own window shows no page, whatever its program may be.
+    const bool furniture =
+        window.type == platform::WindowType::dock || window.type == platform::WindowType::desktop;
+    return window.pid && !furniture && mayBeBrowser(kinds_.kindOf(*window.pid, window.ownerName));
 }
 
 std::vector<ostrel::ScreenWindow> WindowList::current() {

@@ -20,7 +20,7 @@ class WindowList {
 
     std::vector<ostrel::ScreenWindow> current();
     // Whether the window is one the list holds while it shows: one of a process that is or may be a
-    // browser.
+    // browser, unless it is a panel or the desktop's own window.
     bool holds(const platform::WindowServerWindow& window);
 
   private:

@@ -1199,28 +1199,30 @@ TEST_F(RecorderCaptureTest, ThePageAfterAnExcludedOneInTheSameTabIsKeptFromItsFi
     }
     ASSERT_EQ(skips, std::vector{SkipReason::excludedSite()});
 
-    // The same tab leaves for an allowed page. The first picture of it comes with the window list of
-    // the picture before, in which the window still showed the excluded page: it is hidden whole.
+    // The same tab leaves for an allowed page. Its pictures show nothing of it while the stream blanks
+    // the window the judge had hidden, so it is judged at the next tick and let through then. A picture
+    // taken before that, whatever it shows, is not kept.
+    const platform::DisplayFilter hidingThePage = stream().filter;
     openPage("Harbour", "https://news.example/harbour");
     clock.advance(1);
     tick();
-    clock.advance(1);
-    deliver(picture({{40, 0}}), 0.5);
-    tick();
     EXPECT_EQ(skips.back(), SkipReason::none());
-    EXPECT_TRUE(saved.empty()) << "a blank is no moment of the page";
+    ASSERT_TRUE(stream().filter.allowedWindows);
+    EXPECT_EQ(stream().filter.allowedWindows->count(1), 1u) << "let through";
+    ASSERT_TRUE(hidingThePage.allowedWindows);
+    EXPECT_EQ(hidingThePage.allowedWindows->count(1), 0u);
     clock.advance(1);
+    stream().deliver({DisplaySample::Status::complete,
+                      std::make_shared<ostrel::BGRAImage>(picture({{40, 0}})),
+                      std::vector<Rect>{{0, 0, 45, 80}}, std::nullopt, hidingThePage});
     tick();
-    EXPECT_TRUE(saved.empty()) << "the same picture is not judged again";
+    EXPECT_TRUE(saved.empty()) << "taken while the window was blanked";
 
     const ostrel::BGRAImage page = picture({{40, 0}, {41, 0}});
     clock.advance(1);
     deliver(page, 0.01);
     tick();
-    EXPECT_TRUE(saved.empty()) << "taken while the stream blanked the window the judge had hidden";
-    clock.advance(1);
-    tick();
-    ASSERT_EQ(saved.size(), 1u) << "the picture taken for the judgement that allows the page";
+    ASSERT_EQ(saved.size(), 1u) << "the next picture is the page's moment";
     EXPECT_EQ(stored(0).url, "https://news.example/harbour");
     const std::optional<QImage> kept = storedPicture(0);
     ASSERT_TRUE(kept);
@@ -1228,7 +1230,7 @@ TEST_F(RecorderCaptureTest, ThePageAfterAnExcludedOneInTheSameTabIsKeptFromItsFi
     EXPECT_EQ(qBlue(kept->pixel(20, 10)), ostrel::FrameMasker::fillPixel[0])
         << "but for its tab strip, which may name the excluded page";
     flushByStopping();
-    EXPECT_EQ(statsColumn("frames_skipped"), 2) << "the excluded page and the hidden picture";
+    EXPECT_EQ(statsColumn("frames_skipped"), 1) << "the excluded page";
 }
 
 TEST_F(RecorderCaptureTest, WhatShowsOtherWindowsTitlesIsBlankedWhileAnyHiddenWindowIsOpen) {

@@ -107,5 +107,23 @@ TEST_F(WindowListTest, AProcessNoDesktopFileNamesIsListedUntilItsWindowsWereLook
     EXPECT_EQ(list.current().size(), 1u) << "a page in one of its windows: a browser";
 }
 
+// A panel nothing names, with no tree to look at, is not taken for a browser's window: it shows no
+// page, and hiding it would hide every task list for good.
+TEST_F(WindowListTest, APanelOrTheDesktopOfAProgramNothingNamesIsNoBrowserWindow) {
+    constexpr std::int32_t panelPID = 400;
+    workspace.applications[panelPID] = {panelPID, "lxpanel", "lxpanel"};
+    WindowServerWindow panel = window(1, panelPID, "lxpanel");
+    panel.type = WindowType::dock;
+    WindowServerWindow desktop = window(2, panelPID, "lxpanel");
+    desktop.type = WindowType::desktop;
+    const WindowServerWindow settings = window(3, panelPID, "lxpanel");
+    windowServer.windows = {panel, desktop, settings};
+    EXPECT_FALSE(list.holds(panel));
+    EXPECT_FALSE(list.holds(desktop));
+    const std::vector<ostrel::ScreenWindow> listed = list.current();
+    ASSERT_EQ(listed.size(), 1u) << "its ordinary window may still be a browser's";
+    EXPECT_EQ(listed[0].id, 3u);
+}
+
 } // namespace
 } // namespace vesperline

@@ -6,6 +6,8 @@
 #include "LoopbackPages.h"
 #include "RealAppsFixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace vesperline::desktoptest {
@@ -99,6 +101,13 @@ TEST_F(LauncherWindowListTest, JgmenuFedTheWindowListIsBlanked) {
 
 TEST_F(LauncherWindowListTest, RofisOwnWindowListingHiddenWindowsKeepsNoMomentOfThem) {
     REQUIRE_DESKTOP_SESSION();
+    // rofi ships no desktop file and shows no accessibility tree: without one that names it, nothing
+    // can tell it is no browser, and none of its windows would be kept at all. The user's launcher
+    // entry names it.
+    const std::filesystem::path applications = home() / ".local" / "share" / "applications";
+    std::filesystem::create_directories(applications);
+    std::ofstream(applications / "rofi.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Rofi\nExec=rofi -show window\nStartupWMClass=rofi\n";
     ASSERT_NO_FATAL_FAILURE(openHiddenWindows());
     programs.rofiWindowList(true);
     const unsigned long list = windowOfClass("rofi");

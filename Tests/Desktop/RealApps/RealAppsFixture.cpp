@@ -45,6 +45,8 @@ void RealAppsFixture::startApplication(const std::vector<std::string>& excludedS
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("OSTREL_DATA_DIR", QString::fromStdString(data().string()));
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config().string()));
+    // The user's own desktop files are those of the programs' home.
+    environment.insert("XDG_DATA_HOME", QString::fromStdString((home() / ".local" / "share").string()));
     environment.remove("QT_QPA_PLATFORM");
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
