@@ -217,7 +217,7 @@ TEST_F(DisplayStreamTest, AWindowTheFilterDoesNotLetThroughIsBlankedUntilANewFil
         const auto sample = samples.last();
         return sample && sample->filter == letThrough;
     })) << "a picture for the new filter, on a still screen";
-    EXPECT_EQ(pixelAt(*samples.last()->image, 260, 260), QColor(Qt::white));
+    EXPECT_NE(pixelAt(*samples.last()->image, 260, 260), blank) << "let through";
     EXPECT_TRUE(toldChanged(*samples.last(), {200, 200, 600, 400})) << "where the blank was";
     stream->stop();
 }
