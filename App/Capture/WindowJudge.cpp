@@ -249,14 +249,25 @@ WindowJudge::Picture WindowJudge::picture(const std::optional<std::vector<ostrel
     if (previous) {
         describe(*previous);
     }
+    // A window of a process found meanwhile to be no browser leaves the windows judged here, not the
+    // screen: it is no more taken as closed than as new, and the rules of any program (excluded
+    // applications, secure windows) blank it in the stream.
+    const auto browsersOnly = [&](std::vector<ostrel::ScreenWindow> windows) {
+        std::erase_if(windows,
+                      [&](const ostrel::ScreenWindow& window) { return !described.at(window.pid).browser; });
+        return windows;
+    };
+    const std::vector<ostrel::ScreenWindow> judged = browsersOnly(current);
+    const std::optional<std::vector<ostrel::ScreenWindow>> before =
+        previous ? std::optional(browsersOnly(*previous)) : std::nullopt;
     Picture result;
-    result.verdicts = browserPrivacy().evaluate(current, previous, settings(config), now, described);
-    result.masks = ostrel::WindowPrivacy::masks(previous, current, result.verdicts, display, padding);
-    result.hidesAWindow = hiddenWindowOpen(current, result.verdicts, settings(config), now);
+    result.verdicts = browserPrivacy().evaluate(judged, before, settings(config), now, described);
+    result.masks = ostrel::WindowPrivacy::masks(before, judged, result.verdicts, display, padding);
+    result.hidesAWindow = hiddenWindowOpen(judged, result.verdicts, settings(config), now);
     lastVerdicts_ = result.verdicts;
     if (result.masks && !config.excludedSites.empty()) {
         const std::optional<std::vector<ostrel::Rect>> beyond =
-            beyondPages(previous, current, described, result.verdicts, display, padding, front);
+            beyondPages(before, judged, described, result.verdicts, display, padding, front);
         if (beyond) {
             result.beyondPages = *beyond;
         } else {
