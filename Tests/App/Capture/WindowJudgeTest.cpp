@@ -100,6 +100,25 @@ class WindowJudgeTest : public ::testing::Test {
     RecorderConfig config;
 };
 
+// The list read before a picture held the window of a program not looked at yet; by the list read
+// after it, a look found it no browser. Its window left the windows judged, not the screen: the
+// picture may be judged, and nothing of that program is masked for it here, even where the user
+// excluded it (the stream blanks the windows of excluded programs itself).
+TEST_F(WindowJudgeTest, AProgramFoundNoBrowserBetweenTheTwoListsDoesNotKeepThePictureFromBeingJudged) {
+    config.excludedApps.insert("surf");
+    showUnnamedWindow();
+    const std::vector<ostrel::ScreenWindow> before = judge.windowList().current();
+    ASSERT_EQ(before.size(), 1u) << "it may be a browser";
+    treeArrives(false);
+    clock.advance(5);
+    judgeFront(std::nullopt);
+    const std::vector<ostrel::ScreenWindow> after = judge.windowList().current();
+    ASSERT_TRUE(after.empty()) << "looked at, it is no browser";
+    const WindowJudge::Picture judged = judge.picture(before, after, display, 0, config, clock.uptime(), {});
+    ASSERT_TRUE(judged.masks) << "not taken for a window closed while the picture was taken";
+    EXPECT_TRUE(judged.masks->empty());
+}
+
 TEST_F(WindowJudgeTest, AnUnnamedBrowserWhoseTreeComesLateKeepsItsWindowHiddenThroughout) {
     showUnnamedWindow();
     EXPECT_TRUE(unnamedWindowBlanked()) << "its first look finds no accessible window";
