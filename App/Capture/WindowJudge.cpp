@@ -369,7 +369,7 @@ void WindowJudge::forgetClosed(std::map<std::uint32_t, std::string>& windows,
 }
 
 std::vector<std::string> WindowJudge::hiddenTitles(const RecorderConfig& config) {
-    for (const platform::WindowServerWindow& window : windowServer_.onScreenWindows()) {
+    for (const platform::WindowServerWindow& window : secureWindows_.onScreen()) {
         const bool excluded = window.pid && [&] {
             const WindowKinds::Kind kind = kinds_.kindOf(*window.pid, window.ownerName);
             return ostrel::PrivacyRules::isExcludedApp(kind.appID, kind.otherIDs, config.excludedApps);

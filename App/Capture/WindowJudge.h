@@ -98,7 +98,7 @@ class WindowJudge final {
     bool frontWaitsForVerdict(const FrontmostApp& app);
     // The titles of the windows not recorded that are still open: those `picture` last judged hidden,
     // on screen or not, and the secure windows and windows of excluded applications, as last seen on
-    // screen. What names one of them names what is not recorded. Reads the windows on screen.
+    // screen (as `application` last read them). What names one of them names what is not recorded.
     std::vector<std::string> hiddenTitles(const RecorderConfig& config);
     // Why the front window is not recorded by its title alone.
     std::optional<SkipReason> title(const WindowSnapshot& window, const RecorderConfig& config);
