@@ -120,8 +120,12 @@ PrivacyPane::PrivacyPane(SettingsContext& context, QWidget* parent) : QWidget(pa
     promise->addRow(new SymbolText(
         "lock.shield", tr("Everything stays on this computer. Vesperline never uploads your screen or text."),
         Theme::TextStyle::body));
-    promise->addRow(new SymbolText("key.slash", tr("Password fields and secure input are never recorded."),
-                                   Theme::TextStyle::body));
+    promise->addRow(
+        new SymbolText("key.slash",
+                       tr("Password fields that programs make known to accessibility, the password "
+                          "prompts Vesperline knows and windows that hold the whole keyboard are "
+                          "never recorded."),
+                       Theme::TextStyle::body));
     skipPrivateWindows_ =
         promise->addSwitch(tr("Skip private / incognito browser windows"), "skipPrivateWindows");
 
