@@ -222,7 +222,10 @@ void MomentDetail::render() {
     }
     noticeText_->setText(
         textOnly ? tr("Only text was saved for this moment (text-only mode).")
-                 : tr("The image of this moment is no longer kept. Its text is still searchable."));
+        : c.notice() == MomentDetailController::Notice::unreadable
+            ? tr("The image of this moment could not be read: its video file is damaged or missing. Its "
+                 "text is still searchable.")
+            : tr("The image of this moment is no longer kept. Its text is still searchable."));
     // As wide as the text needs, up to its limit, so a short notice stays on one line.
     noticeText_->setFixedWidth(
         std::min(noticeTextWidth, noticeText_->fontMetrics().horizontalAdvance(noticeText_->text()) + 1));

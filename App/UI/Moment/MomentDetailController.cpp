@@ -80,8 +80,19 @@ void MomentDetailController::setShown(bool shown) {
 }
 
 MomentDetailController::Notice MomentDetailController::notice() const {
-    return record_ && record_->imageState == ostrel::ImageState::none ? Notice::textOnly
-                                                                      : Notice::unavailable;
+    if (!record_) {
+        return Notice::unavailable;
+    }
+    switch (record_->imageState) {
+    case ostrel::ImageState::none:
+        return Notice::textOnly;
+    case ostrel::ImageState::segment:
+        return Notice::unreadable;
+    case ostrel::ImageState::reserved:
+    case ostrel::ImageState::dropped:
+        break;
+    }
+    return Notice::unavailable;
 }
 
 std::optional<QUrl> MomentDetailController::link() const {

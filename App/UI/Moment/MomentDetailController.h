@@ -77,6 +77,7 @@ class MomentDetailController final : public QObject {
     enum class Notice {
         textOnly,    // the moment was kept as text only
         unavailable, // its picture is no longer kept, or there is no such moment
+        unreadable,  // its picture should be in its video file but could not be read: damaged or missing
     };
 
     explicit MomentDetailController(Services services, QObject* parent = nullptr);

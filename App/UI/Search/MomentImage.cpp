@@ -62,11 +62,15 @@ void MomentImage::contentChanged() {
     const FrameThumbnailController::Content content = controller_.content();
     spinner_->setVisible(content == FrameThumbnailController::Content::loading);
     const bool noticed = content == FrameThumbnailController::Content::textOnly ||
-                         content == FrameThumbnailController::Content::unavailable;
+                         content == FrameThumbnailController::Content::unavailable ||
+                         content == FrameThumbnailController::Content::unreadable;
     notice_->setVisible(noticed);
     if (noticed) {
         const bool textOnly = content == FrameThumbnailController::Content::textOnly;
-        noticeText_->setText(textOnly ? tr("Text only — no image was saved") : tr("Image no longer kept"));
+        noticeText_->setText(textOnly ? tr("Text only — no image was saved")
+                             : content == FrameThumbnailController::Content::unreadable
+                                 ? tr("Image damaged or missing")
+                                 : tr("Image no longer kept"));
         const QString symbol = textOnly ? QStringLiteral("text.alignleft") : QStringLiteral("eye.slash");
         if (symbol != noticeSymbolName_) {
             noticeSymbolName_ = symbol;

@@ -63,6 +63,7 @@ void FrameThumbnail::paintEvent(QPaintEvent*) {
         glyph = "text.alignleft";
         break;
     case FrameThumbnailController::Content::unavailable:
+    case FrameThumbnailController::Content::unreadable:
         glyph = "photo.badge.exclamationmark";
         break;
     case FrameThumbnailController::Content::loading:

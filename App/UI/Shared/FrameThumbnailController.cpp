@@ -65,8 +65,8 @@ FrameThumbnailController::Content FrameThumbnailController::content() const {
     if (frame_ && frame_->imageState == ostrel::ImageState::none) {
         return Content::textOnly;
     }
-    if (frame_ && frame_->imageState == ostrel::ImageState::segment && !failed_) {
-        return Content::loading;
+    if (frame_ && frame_->imageState == ostrel::ImageState::segment) {
+        return failed_ ? Content::unreadable : Content::loading;
     }
     return Content::unavailable;
 }

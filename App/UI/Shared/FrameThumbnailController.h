@@ -36,7 +36,8 @@ class FrameThumbnailController final : public QObject {
         image,       // the picture
         textOnly,    // a moment kept without a picture
         loading,     // the picture is on its way
-        unavailable, // it could not be read, or was dropped or never kept
+        unavailable, // it was dropped, or never kept
+        unreadable,  // it should be in its video file, but could not be read there: damaged or missing
     };
 
     static constexpr int maximumRequests = 3;

@@ -100,7 +100,7 @@ TEST_F(FrameThumbnailControllerTest, AMomentWithoutSegmentFailsAtOnce) {
     frame.segmentIndex.reset();
     controller.setFrame(frame);
     controller.setShown(true);
-    EXPECT_EQ(controller.content(), Content::unavailable);
+    EXPECT_EQ(controller.content(), Content::unreadable);
     EXPECT_TRUE(images.requests.empty());
 }
 
@@ -124,12 +124,12 @@ TEST_F(FrameThumbnailControllerTest, FreshMomentsAreAskedAgainAtMostThreeTimes) 
         Content shown;             // at the end
     };
     const Case cases[] = {
-        {"old and unreadable: one request", 120, {false}, 1, Content::unavailable},
+        {"old and unreadable: one request", 120, {false}, 1, Content::unreadable},
         {"old and readable", 120, {true}, 1, Content::image},
-        {"fresh, never readable: three requests", 5, {false, false, false}, 3, Content::unavailable},
+        {"fresh, never readable: three requests", 5, {false, false, false}, 3, Content::unreadable},
         {"fresh, readable on the second request", 5, {false, true}, 2, Content::image},
         {"fresh, readable on the third request", 5, {false, false, true}, 3, Content::image},
-        {"turns 30 s old while retrying", 28, {false, false}, 2, Content::unavailable},
+        {"turns 30 s old while retrying", 28, {false, false}, 2, Content::unreadable},
     };
     std::int64_t id = 100;
     for (const Case& testCase : cases) {
@@ -238,5 +238,5 @@ TEST_F(FrameThumbnailControllerTest, ASourceThatThrowsCountsAsAnUnreadablePictur
     controller.setFrame(moment(1, 120));
     images.fail(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.failed(); }, 2000));
-    EXPECT_EQ(controller.content(), Content::unavailable);
+    EXPECT_EQ(controller.content(), Content::unreadable);
 }

@@ -110,7 +110,7 @@ TEST(FrameThumbnailTest, ShowsAStoredPictureThroughTheLoader) {
 
     thumbnail.setFrame(moment(2, ostrel::ImageState::segment, true)); // no such file
     ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnail.controller().failed(); }, 5000));
-    EXPECT_EQ(thumbnail.controller().content(), Content::unavailable);
+    EXPECT_EQ(thumbnail.controller().content(), Content::unreadable);
 }
 
 TEST(FrameThumbnailTest, AsksForItsPictureOnlyWhileItCanBeSeen) {

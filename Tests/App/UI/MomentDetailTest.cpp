@@ -112,6 +112,21 @@ TEST_F(MomentDetailTest, AMomentThatIsGoneShowsOnlyTheNotice) {
     EXPECT_FALSE(part<QWidget>(*detail, "momentSpinner")->isVisible());
 }
 
+// A picture its video file should hold but that cannot be read there is damaged or missing, not
+// removed by retention.
+TEST_F(MomentDetailTest, APictureThatCannotBeReadIsCalledDamagedOrMissing) {
+    const std::int64_t id = fixture_.store(Moment(now - 600).app("org.example.editor", "Editor"), true);
+    fixture_.pictures[id] = {std::nullopt};
+    auto detail = view(id);
+    detail->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->controller().loading(); }));
+    EXPECT_TRUE(part<QWidget>(*detail, "momentNotice")->isVisible());
+    EXPECT_EQ(part<QLabel>(*detail, "momentNoticeText")->text().toStdString(),
+              "The image of this moment could not be read: its video file is damaged or missing. Its text "
+              "is still searchable.");
+    EXPECT_TRUE(part<QWidget>(*detail, "momentHeader")->isVisible());
+}
+
 TEST_F(MomentDetailTest, DeletingAsksFirstAndThenTellsTheScreen) {
     const std::int64_t id = report();
     auto detail = view(id);

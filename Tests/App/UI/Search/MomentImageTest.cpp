@@ -81,10 +81,10 @@ TEST_F(MomentImageTest, SaysWhyThereIsNoPicture) {
               "Text only — no image was saved", 0},
              {"no segment: at once", moment(3, 600, ostrel::ImageState::dropped, false),
               "Image no longer kept", 0},
-             {"thinned away: after one request", moment(4, 600, ostrel::ImageState::segment, true),
-              "Image no longer kept", 1},
+             {"its file damaged or missing: after one request",
+              moment(4, 600, ostrel::ImageState::segment, true), "Image damaged or missing", 1},
              {"five seconds old: three requests first", moment(5, 5, ostrel::ImageState::segment, true),
-              "Image no longer kept", 3},
+              "Image damaged or missing", 3},
          }) {
         requests.clear();
         auto view = image();
