@@ -327,7 +327,11 @@ void Recorder::tellWhyNoPictures(const std::string& reason) {
 
 void Recorder::flushStats(bool force) {
     const double now = services_.clock.uptime();
-    if (!force && now - lastFlush_ < statsFlushInterval) {
+    const ostrel::Time date = services_.clock.now();
+    // What was counted since the last flush belongs to that flush's day: the first tick of a new day
+    // writes it there, so the last minute before midnight is not booked to the next day.
+    const std::string day = ostrel::MemoryStore::dayKey(date - (now - lastFlush_));
+    if (!force && now - lastFlush_ < statsFlushInterval && day == ostrel::MemoryStore::dayKey(date)) {
         return;
     }
     lastFlush_ = now;
@@ -337,7 +341,6 @@ void Recorder::flushStats(bool force) {
     const ostrel::StatsDelta delta = pendingStats_;
     pendingStats_ = {};
     try {
-        const std::string day = ostrel::MemoryStore::dayKey(services_.clock.now());
         hub_.sync([&](ostrel::MemoryStore& store) { store.addStats(day, delta); });
     } catch (const std::exception&) {
         // Dropped: the hub reports a damaged database itself, and counting goes on from zero.

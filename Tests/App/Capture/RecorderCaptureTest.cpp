@@ -928,6 +928,31 @@ TEST_F(RecorderCaptureTest, StatisticsAreWrittenOncePerMinute) {
     EXPECT_EQ(statsColumn("frames_saved"), 1);
 }
 
+// A moment kept in the last minute before midnight counts for its own day, though the minute of
+// counting ends on the next.
+TEST_F(RecorderCaptureTest, TheMinuteBeforeMidnightIsBookedToItsOwnDay) {
+    const std::string firstDay = ostrel::MemoryStore::dayKey(clock.now());
+    double toMidnight = 0;
+    while (ostrel::MemoryStore::dayKey(clock.now() + toMidnight + 1) == firstDay) {
+        toMidnight += 1;
+    }
+    // Thirty seconds before midnight, on a clock that keeps the same time since the recorder began.
+    clock.advance(toMidnight - 30);
+    show(editorPID, editor, "Editor", "Draft", {"Text"});
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(1));
+    clock.advance(40); // past midnight, within the minute
+    tick();
+    clock.advance(60);
+    tick();
+    const auto booked = hub->readSync([](ostrel::MemoryStore& store) {
+        return store.db().query(
+            "SELECT day, frames_saved FROM daily_stats", {}, false,
+            [](const ostrel::SQLRow& row) { return std::pair(row.text(0).value_or(""), row.int64(1)); });
+    });
+    EXPECT_EQ(booked, (std::vector<std::pair<std::string, std::int64_t>>{{firstDay, 1}}));
+}
+
 TEST_F(RecorderCaptureTest, TheStreamFollowsTheFrontmostWindowToItsDisplay) {
     const AccessibleElement window = show(editorPID, editor, "Editor", "Draft", {"Text"});
     clock.advance(1);
