@@ -5,6 +5,7 @@
 #include "UI/Shared/PulseRing.h"
 #include "UI/Shared/WindowSurface.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTest>
@@ -83,9 +84,11 @@ TEST(PulseRingTest, TheRingRestsWhileItsWindowIsWhollyCovered) {
     surface.setCovered(true);
     EXPECT_FALSE(ring.animating());
     EXPECT_EQ(ring.progress(), 0);
+    QElapsedTimer uncovered;
+    uncovered.start();
     surface.setCovered(false);
     EXPECT_TRUE(ring.animating());
-    EXPECT_LT(ring.runningMilliseconds(), 100) << "a fresh pulse";
+    EXPECT_LE(ring.runningMilliseconds(), uncovered.elapsed()) << "a fresh pulse, begun when uncovered";
 
     // Covered while hidden, shown again: it waits for the cover to go.
     shown.window.hide();
@@ -106,9 +109,11 @@ TEST(PulseRingTest, TheRingRestsWhileAnotherWindowIsInUse) {
     showInUse(other);
     EXPECT_FALSE(ring.animating()) << "shown beside the window in use";
     EXPECT_EQ(ring.progress(), 0) << "the dot at rest";
+    QElapsedTimer inUseAgain;
+    inUseAgain.start();
     QApplication::setActiveWindow(&shown.window);
     EXPECT_TRUE(ring.animating());
-    EXPECT_LT(ring.runningMilliseconds(), 100) << "a fresh pulse";
+    EXPECT_LE(ring.runningMilliseconds(), inUseAgain.elapsed()) << "a fresh pulse, begun when in use again";
 }
 
 TEST(PulseRingTest, WhereTheWindowTakesPicturesTheRingIsPutThereWithoutARepaint) {
