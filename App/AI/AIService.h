@@ -111,13 +111,16 @@ class AIService final : public QObject {
     // keywords (or else the question itself) find in `hub`, which must outlive the call. An answer
     // the model had to stop short ends with a sentence that says it was cut. Fails with
     // AIUnavailableError, before any search, while the model cannot be used, and with
-    // platform::LanguageModelError when the model fails; a failed search only finds nothing.
+    // platform::LanguageModelError when the model fails; a failed search only finds nothing. An
+    // answer the model left empty (its reasoning only) is `ModelFailureText::unusable`, with the
+    // sources found.
     QFuture<Answer> answer(const QString& question, StoreHub& hub);
 
     // A few sentences about the day from the model, or the plain fallback text when the model cannot
-    // be used, the future was cancelled before the model was asked, or the model failed (logged).
-    // A summary the model left empty or cut short is not the model's: the fallback is given, led by
-    // a sentence that says so. Never fails.
+    // be used or the future was cancelled before the model was asked. When the model failed (logged),
+    // the fallback is led by what went wrong in Ask's words (`ModelFailureText::describe`); a summary
+    // the model left empty or cut short is not the model's: the fallback is led by a sentence that
+    // says so. Never fails.
     QFuture<Summary> summarize(const ostrel::WorkLog& log,
                                const std::vector<ostrel::MemoryStore::TitleCount>& titles);
 

@@ -1,8 +1,9 @@
 #include "AI/AIService.h"
 
 #include "AI/AIUnavailableError.h"
+#include "AI/ModelFailureText.h"
 #include "AI/ModelReply.h"
-#include "Platform/LanguageModelError.h"
+#include "Runtime/Log.h"
 #include "Search/SearchQuery.h"
 #include "Store/StoreHub.h"
 #include "Support/Graphemes.h"
@@ -111,7 +112,9 @@ AIService::Answer AIService::answerNow(const QString& question, StoreHub& hub) {
     if (reply.cut) {
         text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + cutAnswerText();
     } else if (text.isEmpty()) {
-        throw platform::LanguageModelError("The language model gave an empty answer.");
+        // Nothing but its reasoning: no answer, but the moments found still stand as sources.
+        qCWarning(Log::ai(), "The model's answer was empty; it is not shown");
+        text = ModelFailureText::unusable();
     }
     return {std::move(text), std::move(hits)};
 }

@@ -1,5 +1,6 @@
 #include "AI/AIService.h"
 
+#include "AI/ModelFailureText.h"
 #include "AI/ModelReply.h"
 
 #include "Runtime/Log.h"
@@ -50,6 +51,12 @@ AIService::Summary AIService::summarizeNow(const ostrel::WorkLog& log,
                     QStringLiteral("template")};
         } catch (const std::exception& error) {
             qCCritical(Log::ai(), "Summary failed: %s", error.what());
+            // Unless the service is closing: the fallback, led by what Ask says of the same failure.
+            if (!stop_.stop_requested()) {
+                return {ModelFailureText::describe(std::current_exception(), format_) +
+                            QStringLiteral("\n\n") + fallbackSummary(log),
+                        QStringLiteral("template")};
+            }
         }
     }
     return {fallbackSummary(log), QStringLiteral("template")};
@@ -96,8 +103,7 @@ QString AIService::modelSummary(const ostrel::WorkLog& log,
 }
 
 QString AIService::unusableSummaryText() {
-    return tr("The local model's summary came back empty or cut short, so it was not kept. Try again "
-              "with Summarize with AI.");
+    return ModelFailureText::unusable() + QLatin1Char(' ') + tr("Try again with Summarize with AI.");
 }
 
 QString AIService::fallbackSummary(const ostrel::WorkLog& log) const {

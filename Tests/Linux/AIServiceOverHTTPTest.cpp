@@ -1,5 +1,6 @@
 #include "AI/AIService.h"
 #include "AI/AIUnavailableError.h"
+#include "AI/ModelFailureText.h"
 #include "AI/ModelReply.h"
 #include "Platform/LanguageModelError.h"
 #include "Platform/Linux/ChatCompletionsClient.h"
@@ -215,6 +216,52 @@ TEST_F(AIServiceOverHTTPTest, AReplyCutAtTheBoundIsNeverTakenAsWhole) {
     EXPECT_EQ(summary.result(),
               (AIService::Summary{AIService::unusableSummaryText() + "\n\n" + service_->fallbackSummary(day),
                                   "template"}));
+}
+
+// The journal's summary tells what went wrong with the server in the words Ask uses for it, before
+// the plain summary it shows instead.
+TEST_F(AIServiceOverHTTPTest, ASummaryTheServerFailsToWriteSaysWhatAskSays) {
+    struct Case {
+        const char* name;
+        FakeModelServer::Response response;
+        QString told;
+    };
+    const std::vector<Case> cases{
+        {"busy, with a wait",
+         {429, R"({"error":"slow down"})", false, "application/json", "Retry-After: 120\r\n"},
+         "The model is busy right now. Try again in " + format_.duration(120) + "."},
+        {"a web page",
+         {200, "<!doctype html><html><body>Sign in</body></html>", false, "text/html"},
+         QStringLiteral("The model gave no usable reply right now. Try again later.")},
+        {"a reply that never ends",
+         {200, {}, true},
+         QStringLiteral("The model gave no usable reply right now. Try again later.")},
+    };
+    for (const Case& c : cases) {
+        FakeModelServer server([&](const FakeModelServer::Request& request) {
+            if (request.path == "/v1/models") {
+                return FakeModelServer::Response{200, R"({"data":[{"id":"local-model"}]})"};
+            }
+            return c.response;
+        });
+        start(server, 300ms);
+        const ostrel::WorkLog day = hourOfWork();
+        QFuture<AIService::Summary> summary = service_->summarize(day, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return summary.isFinished(); }, patience)) << c.name;
+        EXPECT_EQ(summary.result(),
+                  (AIService::Summary{c.told + "\n\n" + service_->fallbackSummary(day), "template"}))
+            << c.name;
+
+        // Ask says the same of the same server.
+        QFuture<AIService::Answer> answer = ask(QStringLiteral("Who sent the invoice?"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, patience)) << c.name;
+        try {
+            answer.waitForFinished();
+            ADD_FAILURE() << c.name << ": answered";
+        } catch (...) {
+            EXPECT_EQ(ModelFailureText::describe(std::current_exception(), format_), c.told) << c.name;
+        }
+    }
 }
 
 TEST_F(AIServiceOverHTTPTest, AServerStillLoadingIsNotAsked) {

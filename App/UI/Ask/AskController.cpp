@@ -1,14 +1,15 @@
 #include "UI/Ask/AskController.h"
 
 #include "AI/AIService.h"
+#include "AI/ModelFailureText.h"
 #include "Model/AppSettings.h"
-#include "Platform/LanguageModelError.h"
 #include "Runtime/WhenFinished.h"
 #include "Search/SearchQuery.h"
 #include "Store/FutureOutcome.h"
 #include "Store/StoreHub.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace vesperline {
 
@@ -37,6 +38,7 @@ void AskController::setShown(bool shown) {
 void AskController::updateOnScreen() {
     const OnScreen now = !shown_                       ? OnScreen::nothing
                          : availability_.isAvailable() ? OnScreen::composer
+                         : availability_.foundServer() ? OnScreen::offer
                                                        : OnScreen::notice;
     if (now == onScreen_) {
         return;
@@ -45,7 +47,8 @@ void AskController::updateOnScreen() {
     onScreen_ = now;
     if (now == OnScreen::notice) {
         actions_.refreshPermissions();
-    } else if (now == OnScreen::composer) {
+    } else if (now != OnScreen::nothing) {
+        // Also once the offer was taken: the focus went to its button, and typing goes on here.
         emit composerFocusRequested();
     }
 }
@@ -79,6 +82,9 @@ void AskController::setQuestion(const QString& text) {
 }
 
 bool AskController::canSend() const {
+    if (!availability_.isAvailable()) {
+        return false;
+    }
     for (const QChar character : question_) {
         if (character != QLatin1Char(' ') && character != QLatin1Char('\t')) {
             return true;
@@ -95,7 +101,7 @@ QString AskController::tooLongText() {
 
 void AskController::ask() {
     const QString text = question_.trimmed();
-    if (text.isEmpty() || asking_) {
+    if (text.isEmpty() || asking_ || !availability_.isAvailable()) {
         return;
     }
     // The memory is searched for the question itself when its keywords find nothing; a question
@@ -116,10 +122,11 @@ void AskController::ask() {
 
     whenFinished(ai_.answer(text, hub_), this,
                  [this, index, removals = removals_](QFuture<AIService::Answer> future) {
+                     std::exception_ptr failure;
                      try {
                          if (future.resultCount() > 0) {
                              AIService::Answer answer = future.result();
-                             answered(index, std::move(answer.text), std::move(answer.sources));
+                             answered(index, std::move(answer.text), std::move(answer.sources), false);
                              // Its moments were found before a deletion that ended meanwhile.
                              if (removals != removals_) {
                                  checkSources();
@@ -127,39 +134,22 @@ void AskController::ask() {
                              return;
                          }
                          future.waitForFinished(); // rethrows what answering threw
-                     } catch (const platform::LanguageModelBusy& busy) {
-                         answeredBusy(index, busy.retryAfter);
-                         return;
                      } catch (...) {
-                         // Whatever went wrong, the user gets the one failure text; search still works.
+                         failure = std::current_exception();
                      }
-                     answered(index, std::nullopt, {});
+                     answered(index, ModelFailureText::describe(failure, format_), {}, true);
                  });
 }
 
-void AskController::answered(std::size_t index, std::optional<QString> text,
-                             std::vector<ostrel::SearchHit> sources) {
+void AskController::answered(std::size_t index, QString text, std::vector<ostrel::SearchHit> sources,
+                             bool failed) {
     Exchange& exchange = exchanges_[index];
-    if (text) {
-        exchange.answer = std::move(*text);
-        exchange.sources = std::move(sources);
-    } else {
-        exchange.answer = tr("Sorry, I couldn't answer that right now. Try searching instead.");
-        exchange.failed = true;
-    }
+    exchange.answer = std::move(text);
+    exchange.sources = std::move(sources);
+    exchange.failed = failed;
     emit exchangeChanged(static_cast<int>(index));
     asking_ = false;
     emit askingChanged();
-}
-
-void AskController::answeredBusy(std::size_t index, std::optional<std::chrono::seconds> retryAfter) {
-    answered(index, std::nullopt, {});
-    exchanges_[index].answer =
-        retryAfter
-            ? tr("The model is busy right now. Try again in %1.")
-                  .arg(format_.duration(static_cast<double>(std::max<std::int64_t>(retryAfter->count(), 1))))
-            : tr("The model is busy right now. Try again in a moment.");
-    emit exchangeChanged(static_cast<int>(index));
 }
 
 void AskController::momentsRemoved() {

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,7 +25,9 @@ class StoreHub;
 
 // What the Ask screen shows and does: a conversation of questions about what the user saw, each
 // answered by the language model from the memory, with the moments it drew on as numbered sources
-// that open the timeline; while the model cannot be used, why not, and that search still works.
+// that open the timeline; while the model cannot be used, why not, and that search still works. A
+// model server found on this computer is offered beside the composer, which the user may type into
+// meanwhile; nothing is sent before the user chose the server.
 //
 // The conversation lives only as long as the controller: questions are only ever appended, one is
 // answered at a time, and nothing of it is stored. Whether the model can be used belongs to the
@@ -77,7 +78,8 @@ class AskController final : public QObject {
 
     // ---- The screen ---------------------------------------------------------------------------------
     // The screen came on screen or went. Each time the unavailable notice comes on screen the model
-    // is asked to refresh its availability; each time the composer does, it asks for the focus.
+    // is asked to refresh its availability; each time the composer does, with or without the offer
+    // of a found server, and when that offer was taken, it asks for the focus.
     void setShown(bool shown);
     // Uses the server found on this computer that the availability proposes; nothing without one.
     void useFoundServer();
@@ -94,12 +96,14 @@ class AskController final : public QObject {
     // ---- The composer ---------------------------------------------------------------------------
     const QString& question() const { return question_; }
     void setQuestion(const QString& text);
-    // Whether the send button is enabled: the question holds more than spaces and tabs.
+    // Whether the send button is enabled: the model can be used and the question holds more than
+    // spaces and tabs.
     bool canSend() const;
     bool asking() const { return asking_; }
 
-    // Asks the question, trimmed of white space and line breaks: ignored when that is empty or while
-    // another question is being answered (the composer keeps its text then). Empties the composer,
+    // Asks the question, trimmed of white space and line breaks: ignored when that is empty, while
+    // another question is being answered or while the model cannot be used, also with a found server
+    // not chosen yet (the composer keeps its text then). Empties the composer,
     // appends the exchange and returns; the answer, or the failure text, arrives later. A question
     // longer than a search reads is not asked: its exchange fails at once with `tooLongText`, and the
     // composer keeps it to be shortened.
@@ -131,12 +135,12 @@ class AskController final : public QObject {
     void composerFocusRequested();
 
   private:
-    enum class OnScreen { nothing, notice, composer };
+    // `offer`: the composer with the found server offered beside it.
+    enum class OnScreen { nothing, notice, offer, composer };
 
     void updateOnScreen();
-    void answered(std::size_t index, std::optional<QString> text, std::vector<ostrel::SearchHit> sources);
-    // The model's server is busy: the answer says so, and when to try again when it said.
-    void answeredBusy(std::size_t index, std::optional<std::chrono::seconds> retryAfter);
+    // The answer, or the failure text (`ModelFailureText::describe`) of a question that failed.
+    void answered(std::size_t index, QString text, std::vector<ostrel::SearchHit> sources, bool failed);
     // Reads which sources on screen are still in the memory and drops the answers of those that are not.
     void checkSources();
     void dropAnswersDrawnOn(const std::set<std::int64_t>& deleted);

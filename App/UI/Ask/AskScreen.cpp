@@ -99,7 +99,6 @@ AskScreen::AskScreen(AskController* controller, FrameThumbnailController::ImageS
             [this] { composer_->setFocus(Qt::OtherFocusReason); });
 
     availabilityChanged();
-    questionChanged();
     askingChanged();
 }
 
@@ -111,10 +110,6 @@ QWidget* AskScreen::makeNotice() {
     noticeState_ = new EmptyStateView("text.bubble", AskController::unavailableTitle(), {}, notice_);
     noticeState_->setObjectName("askUnavailable");
     layout->addWidget(noticeState_, 1);
-    useFoundServer_ = new QPushButton(tr("Use This Server"), notice_);
-    useFoundServer_->setObjectName("askUseFoundServer");
-    connect(useFoundServer_, &QPushButton::clicked, controller_, &AskController::useFoundServer);
-    layout->addWidget(useFoundServer_, 0, Qt::AlignHCenter);
     searchHint_ = new QLabel(controller_->searchHint(), notice_);
     searchHint_->setObjectName("askSearchHint");
     searchHint_->setTextFormat(Qt::PlainText);
@@ -166,8 +161,31 @@ QWidget* AskScreen::makeConversation() {
 
     layout->addWidget(scroll_, 1);
     layout->addWidget(new Divider);
+    layout->addWidget(makeServerOffer());
     layout->addWidget(makeComposer());
     return conversation_;
+}
+
+QWidget* AskScreen::makeServerOffer() {
+    serverOffer_ = new QWidget;
+    serverOffer_->setObjectName("askServerOffer");
+    auto* row = new QHBoxLayout(serverOffer_);
+    row->setContentsMargins(composerPadding, composerPadding, composerPadding, 0);
+    row->setSpacing(composerSpacing);
+    serverOfferText_ = new QLabel(serverOffer_);
+    serverOfferText_->setObjectName("askServerOfferText");
+    serverOfferText_->setTextFormat(Qt::PlainText);
+    serverOfferText_->setWordWrap(true);
+    Theme::applyText(serverOfferText_, Theme::TextStyle::callout, Theme::Level::secondary);
+    row->addWidget(serverOfferText_, 1, Qt::AlignVCenter);
+    // Chosen by a click, or by a key once the user moved the focus there: never by typing a question.
+    auto* use = new QPushButton(tr("Use This Server"), serverOffer_);
+    use->setObjectName("askUseFoundServer");
+    use->setFocusPolicy(Qt::TabFocus);
+    use->setAutoDefault(false);
+    connect(use, &QPushButton::clicked, controller_, &AskController::useFoundServer);
+    row->addWidget(use, 0, Qt::AlignVCenter);
+    return serverOffer_;
 }
 
 QWidget* AskScreen::makeIntroduction() {
@@ -236,14 +254,17 @@ QWidget* AskScreen::makeComposer() {
 
 void AskScreen::availabilityChanged() {
     const AIAvailability& availability = controller_->availability();
-    if (availability.isAvailable()) {
+    const bool offered = availability.foundServer().has_value();
+    serverOffer_->setVisible(offered);
+    serverOfferText_->setText(offered ? availability.unavailableMessage.value_or(QString()) : QString());
+    if (availability.isAvailable() || offered) {
         pages_->setCurrentWidget(conversation_);
     } else {
         noticeState_->setContent("text.bubble", AskController::unavailableTitle(),
                                  availability.unavailableMessage.value_or(QString()));
-        useFoundServer_->setVisible(availability.foundServer().has_value());
         pages_->setCurrentWidget(notice_);
     }
+    questionChanged(); // whether there is a model to send to
 }
 
 void AskScreen::questionChanged() {

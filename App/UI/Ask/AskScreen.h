@@ -8,7 +8,6 @@
 
 class QLabel;
 class QPropertyAnimation;
-class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -23,8 +22,10 @@ class ExchangeView;
 
 // The Ask section: questions about what the user saw, answered from the memory by the language
 // model on this computer. While the model can be used: the conversation (an introduction with
-// example questions before the first one), scrolled to each new question, and the composer under it;
-// otherwise the reason it cannot, and where search still works.
+// example questions before the first one), scrolled to each new question, and the composer under it.
+// With a server found on this computer and none chosen, the same, with the offer of that server
+// above the composer (its sentence and the button that chooses it), and nothing sent before it is
+// chosen; otherwise the reason the model cannot be used, and where search still works.
 //
 // It renders its controller and forwards what the user does; the main window places it as it is.
 class AskScreen final : public QWidget {
@@ -49,6 +50,7 @@ class AskScreen final : public QWidget {
     QWidget* makeNotice();
     QWidget* makeConversation();
     QWidget* makeIntroduction();
+    QWidget* makeServerOffer();
     QWidget* makeComposer();
 
     void availabilityChanged();
@@ -63,7 +65,8 @@ class AskScreen final : public QWidget {
     QStackedWidget* pages_ = nullptr;
     QWidget* notice_ = nullptr;
     EmptyStateView* noticeState_ = nullptr;
-    QPushButton* useFoundServer_ = nullptr;
+    QWidget* serverOffer_ = nullptr;
+    QLabel* serverOfferText_ = nullptr;
     QLabel* searchHint_ = nullptr;
     QWidget* conversation_ = nullptr;
     QScrollArea* scroll_ = nullptr;

@@ -1,6 +1,7 @@
 #include "AI/AIService.h"
 
 #include "AI/AIUnavailableError.h"
+#include "AI/ModelFailureText.h"
 #include "Platform/Fake/FakeLanguageModel.h"
 #include "Platform/LanguageModelError.h"
 #include "Store/StoreHub.h"
@@ -294,7 +295,7 @@ TEST_F(AIServiceTest, TheAnswerCitesNumberedExcerptsOfTheMomentsFound) {
     EXPECT_NE(answer.sources[0].snippet.text.find("Invoice"), std::string::npos);
 }
 
-TEST_F(AIServiceTest, AnAnswerCutAtTheBoundSaysSoAndAnEmptyOneFails) {
+TEST_F(AIServiceTest, AnAnswerCutAtTheBoundSaysSoAndAnEmptyOneSaysItWasNotKept) {
     service();
     add(now - 3600, "Mail", "Inbox", {"Invoice 2024 from ACME"});
     const auto replying = [&](LanguageModel::Reply answer) {
@@ -307,10 +308,11 @@ TEST_F(AIServiceTest, AnAnswerCutAtTheBoundSaysSoAndAnEmptyOneFails) {
               "The invoice came from AC\n\n" + AIService::cutAnswerText());
     replying({"", true});
     EXPECT_EQ(ask(QStringLiteral("Who sent the invoice?")).text, AIService::cutAnswerText());
+    // Nothing but its reasoning (which the client takes out): the journal's words, and the sources.
     replying({" \n", false});
-    QFuture<AIService::Answer> empty = service_->answer(QStringLiteral("Who sent the invoice?"), hub_);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return empty.isFinished(); }, patience));
-    EXPECT_THROW(empty.result(), platform::LanguageModelError);
+    const AIService::Answer empty = ask(QStringLiteral("Who sent the invoice?"));
+    EXPECT_EQ(empty.text, ModelFailureText::unusable());
+    EXPECT_EQ(empty.sources.size(), 1u);
 }
 
 TEST_F(AIServiceTest, KeywordSearchesCollectDistinctMomentsInTheirOrder) {
@@ -572,12 +574,15 @@ TEST_F(AIServiceSummaryTest, WithoutTheModelTheFallbackIsTaggedTemplate) {
         "You were active for 1 hr, 5 min. Most of the time went to App0 (1 hr) and App1 (50 min).",
         "template"};
 
-    // The model failing: the fallback and one log line.
+    // The model failing: the fallback led by what Ask says of the same failure, and one log line.
     {
         service();
         testsupport::LogCapture logs;
         model_.setReplies({});
-        EXPECT_EQ(summarize(workday), fallback);
+        EXPECT_EQ(summarize(workday),
+                  (AIService::Summary{"The model gave no usable reply right now. Try again later.\n\n" +
+                                          fallback.text,
+                                      "template"}));
         EXPECT_EQ(logs.count("ai: Summary failed: the fake model has no more replies"), 1);
     }
     // The model unavailable: the fallback without asking it, and nothing logged.

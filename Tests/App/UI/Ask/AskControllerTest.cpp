@@ -153,21 +153,28 @@ TEST_F(AskControllerTest, AQuestionLongerThanASearchReadsIsAnsweredWithTheLimitA
 
 TEST_F(AskControllerTest, WhatCameBackIsShownAsTheAnswerOrTheOneFailureText) {
     add(now - 3600, "Mail", "Inbox", {"Invoice from ACME"});
-    const QString failure = QStringLiteral("Sorry, I couldn't answer that right now. Try searching instead.");
+    const QString failure = QStringLiteral("The model gave no usable reply right now. Try again later.");
+    const std::string invoice = R"({"keywords":["invoice"],"days":0})";
     const struct {
         const char* name;
         std::string plan;
+        std::string reply; // the answer as the client hands it over, its reasoning taken out
         QString answer;
         bool failed;
         std::size_t sources;
     } cases[] = {
-        {"answered", R"({"keywords":["invoice"],"days":0})", QStringLiteral("It was ACME [1]."), false, 1},
-        {"nothing found", R"({"keywords":["treasure"],"days":0})",
+        {"answered", invoice, "It was ACME [1].", QStringLiteral("It was ACME [1]."), false, 1},
+        {"nothing found", R"({"keywords":["treasure"],"days":0})", "It was ACME [1].",
          QStringLiteral("I couldn't find anything about that in your memory."), false, 0},
-        {"the model fails", "not a plan", failure, true, 0},
+        {"the model fails", "not a plan", "It was ACME [1].", failure, true, 0},
+        // Said in the journal's words, with the moments it found.
+        {"the model wrote only its reasoning", invoice, "",
+         QStringLiteral("The local model's reply came back empty or cut short, so it was not kept."), false,
+         1},
     };
     for (const auto& c : cases) {
         plan = c.plan;
+        answer = c.reply;
         controller->setQuestion(QStringLiteral("Where did I see it?"));
         controller->ask();
         waitForAnswer();

@@ -106,23 +106,52 @@ TEST_F(AskScreenTest, AnUnavailableModelShowsItsReasonAndWhereSearchStillWorks) 
                                           [&] { return makeScreen(AIAvailability::unavailable(reason)); }));
 }
 
+// Typing a question while a found server is offered goes to the composer and sends nothing: the
+// server is chosen only by a click, or by a key on its button once the user moved there.
 TEST_F(AskScreenTest, AServerFoundOnThisComputerIsOfferedAndUsedOnlyWhenChosen) {
     using Location = platform::LanguageModel::Location;
     const AIAvailability found{
         QStringLiteral("Found a model server at 127.0.0.1:11434. Nothing is sent to it until you choose to "
                        "use it."),
         Location{"http://127.0.0.1:11434", "llama3.2", Location::Source::found}};
+    addInvoices();
     auto screen =
         makeScreen(AIAvailability::unavailable(QStringLiteral("The local language model is not running.")));
     screen->show();
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     auto* use = find<QPushButton>(*screen, "askUseFoundServer");
     EXPECT_FALSE(use->isVisible());
     screen->controller().setAvailability(found);
-    EXPECT_EQ(find<QLabel>(*screen, "emptyStateMessage")->text(), *found.unavailableMessage);
+    EXPECT_EQ(page(*screen), "askConversation");
+    EXPECT_EQ(find<QLabel>(*screen, "askServerOfferText")->text(), *found.unavailableMessage);
     ASSERT_TRUE(use->isVisible());
+
+    auto* field = find<ComposerField>(*screen, "askField");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    QTest::keyClicks(QApplication::focusWidget(), "Who sent the invoice?");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(field->toPlainText(), "Who sent the invoice?");
+    EXPECT_TRUE(screen->exchangeViews().empty());
+    EXPECT_FALSE(find<QAbstractButton>(*screen, "askSend")->isEnabled());
     EXPECT_EQ(events, std::vector<std::string>{"refresh"}) << "nothing chosen for the user";
-    use->click();
+
+    // The button stands beside its sentence, on the same line.
+    const QRect sentence = find<QLabel>(*screen, "askServerOfferText")->geometry();
+    const QRect button = use->geometry();
+    EXPECT_GE(button.left(), sentence.right());
+    EXPECT_LE(button.left() - sentence.right(), 2 * Theme::pagePadding);
+    EXPECT_TRUE(sentence.contains(sentence.left(), button.center().y()));
+
+    // Moving there and pressing Space chooses it; the question stays to be sent.
+    QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), use);
+    QTest::keyClick(use, Qt::Key_Space);
     EXPECT_EQ(events, (std::vector<std::string>{"refresh", "use http://127.0.0.1:11434"}));
+    screen->controller().setAvailability(AIAvailability::available());
+    EXPECT_FALSE(use->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    EXPECT_EQ(field->toPlainText(), "Who sent the invoice?");
 
     EXPECT_TRUE(testsupport::savePictures("ask-server-found", [&] { return makeScreen(found); }));
 }
@@ -211,7 +240,7 @@ TEST_F(AskScreenTest, AFailedAnswerIsShownWithoutSources) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->controller().asking(); }, patience));
     const ExchangeView* exchange = screen->exchangeViews().at(0);
     EXPECT_EQ(find<QLabel>(*exchange, "answerText")->text(),
-              "Sorry, I couldn't answer that right now. Try searching instead.");
+              "The model gave no usable reply right now. Try again later.");
     EXPECT_FALSE(find<QLabel>(*exchange, "sourcesHeading")->isVisible());
     EXPECT_TRUE(exchange->sourceRows().empty());
 }
