@@ -383,7 +383,10 @@ void AppModel::wireRetention() {
         return inputs->heavyWork;
     };
     retention_->openSegmentPaths = [this] { return recorder_->openSegmentPaths(); };
-    retention_->onFinished = [this] { refreshStats(); };
+    retention_->onFinished = [this] {
+        emit retentionHeldBackChanged();
+        refreshStats();
+    };
 }
 
 void AppModel::recoverSegmentsAndRecord() {

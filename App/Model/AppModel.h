@@ -94,6 +94,7 @@ namespace vesperline {
 //                                               (`refreshPermissions`)
 //   hotKeyConflict                              another program holds the global shortcut
 //   maintenanceRunning                          a tidy-up pass runs
+//   retentionHeldBack                           why the last pass deleted nothing by age (its clock)
 //   trayShown                                   the desktop shows the status item in its tray (the
 //                                               application tells); without it the main window
 //                                               offers what the tray's popover does
@@ -296,6 +297,7 @@ class AppModel final : public QObject {
     bool accessibilityPermission() const { return accessibilityPermission_; }
     qint64 pendingOCR() const { return pendingOCR_; }
     bool maintenanceRunning() const { return maintenanceRunning_; }
+    const std::optional<RetentionHold>& retentionHeldBack() const { return retention_->heldBack(); }
     const AIAvailability& aiAvailability() const { return aiAvailability_; }
     const ostrel::FindCounter& finds() const { return finds_; }
     bool hotKeyConflict() const { return hotKeyConflict_; }
@@ -447,6 +449,8 @@ class AppModel final : public QObject {
     void accessibilityPermissionChanged();
     void pendingOCRChanged();
     void maintenanceRunningChanged();
+    // Each pass ended; `retentionHeldBack` may have changed.
+    void retentionHeldBackChanged();
     void aiAvailabilityChanged();
     void findsChanged();
     void hotKeyConflictChanged();

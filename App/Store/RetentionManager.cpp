@@ -84,6 +84,7 @@ void RetentionManager::start() {
 QFuture<void> RetentionManager::runPass(const ostrel::RetentionPolicy& policy, bool heavyWork,
                                         std::function<bool()> shouldStop) {
     return queue_.submit([this, policy, heavyWork, shouldStop = std::move(shouldStop)] {
+        hold_.reset();
         try {
             holdingLock([&] { run(policy, heavyWork, [&] { return stopping_ || shouldStop(); }); });
         } catch (...) {
@@ -91,7 +92,8 @@ QFuture<void> RetentionManager::runPass(const ostrel::RetentionPolicy& policy, b
             logFailure("Retention pass");
         }
         // Also after a pass that stopped early.
-        MainThread::post(mainContext_.get(), [this] {
+        MainThread::post(mainContext_.get(), [this, hold = hold_] {
+            heldBack_ = hold;
             if (onFinished) {
                 onFinished();
             }
@@ -133,7 +135,8 @@ void RetentionManager::run(const ostrel::RetentionPolicy& policy, bool heavyWork
     processPendingRewrites(openPaths);
     const std::string boot = bootID();
     recallClockReading(boot);
-    if (clockRunsAhead(policy, now, sinceBoot)) {
+    hold_ = clockRunsAhead(policy, now, sinceBoot);
+    if (hold_) {
         return;
     }
     lastPass_ = ClockReading{now, sinceBoot};
@@ -209,7 +212,8 @@ void RetentionManager::keepClockReading(const std::string& boot, const ClockRead
     }
 }
 
-bool RetentionManager::clockRunsAhead(const ostrel::RetentionPolicy& policy, double now, double sinceBoot) {
+std::optional<RetentionHold> RetentionManager::clockRunsAhead(const ostrel::RetentionPolicy& policy,
+                                                              double now, double sinceBoot) {
     if (lastPass_) {
         const double ahead = movedAhead(*lastPass_, ClockReading{now, sinceBoot});
         if (ahead > clockSlack) {
@@ -217,7 +221,7 @@ bool RetentionManager::clockRunsAhead(const ostrel::RetentionPolicy& policy, dou
                       "The clock moved %.0f hours further than the time since the last clean-up; old "
                       "moments stay until it agrees again",
                       ahead / 3600);
-            return true;
+            return RetentionHold{RetentionHold::Reason::clockMovedAhead, ahead};
         }
     }
     double shortest = 0;
@@ -227,32 +231,58 @@ bool RetentionManager::clockRunsAhead(const ostrel::RetentionPolicy& policy, dou
         }
     }
     if (shortest == 0) {
-        return false;
+        return std::nullopt;
     }
     // A moment stamped far beyond what the trusted reading of this boot allows was kept under a clock
     // already wrong: it bears nothing out.
     const double trustedUntil = lastPass_ ? lastPass_->now + (sinceBoot - lastPass_->sinceBoot) + clockSlack
                                           : std::numeric_limits<double>::max();
-    std::optional<ostrel::FrameSummary> newest;
+    const double cutoff = now - shortest * secondsPerDay;
+    struct Moments {
+        std::optional<double> newest;
+        std::optional<double> firstSinceCutoff;
+        std::optional<double> lastBeforeCutoff;
+    };
+    Moments moments;
     try {
-        newest = hub_.readSync([trustedUntil](ostrel::MemoryStore& store) {
-            const std::vector<ostrel::FrameSummary> latest =
-                store.frames(std::numeric_limits<double>::lowest(), trustedUntil, 1, true);
-            return latest.empty() ? std::optional<ostrel::FrameSummary>() : latest.front();
+        moments = hub_.readSync([trustedUntil, cutoff](ostrel::MemoryStore& store) {
+            const auto timeOf = [](const std::vector<ostrel::FrameSummary>& frames) {
+                return frames.empty() ? std::optional<double>() : frames.front().timestamp;
+            };
+            const double earliest = std::numeric_limits<double>::lowest();
+            return Moments{timeOf(store.frames(earliest, trustedUntil, 1, true)),
+                           timeOf(store.frames(cutoff, trustedUntil, 1, false)),
+                           timeOf(store.frames(earliest, cutoff, 1, true))};
         });
     } catch (...) {
-        logFailure("Reading the newest moment");
-        return true; // without it the clock cannot be judged
+        logFailure("Reading the newest moments");
+        return RetentionHold{RetentionHold::Reason::momentsUnread, 0}; // the clock cannot be judged
+    }
+    if (!moments.newest) {
+        return std::nullopt;
     }
     // A pass that would take even the newest moment trusts a clock the memory does not bear out.
-    if (newest && now - newest->timestamp > shortest * secondsPerDay) {
+    if (now - *moments.newest > shortest * secondsPerDay) {
         qCWarning(Log::storage(),
                   "The clock stands %.0f days past the newest moment; old moments stay until a new one "
                   "is kept",
-                  (now - newest->timestamp) / secondsPerDay);
-        return true;
+                  (now - *moments.newest) / secondsPerDay);
+        return RetentionHold{RetentionHold::Reason::clockPastNewestMoment, now - *moments.newest};
     }
-    return false;
+    // Nor do the newest moments when they stand far past the ones before them and the pass would take
+    // those: a clock wrong from the start of a boot stamps every moment since wrong alike. They vouch
+    // for it once they have kept time across a jump's length themselves.
+    if (moments.firstSinceCutoff && moments.lastBeforeCutoff) {
+        const double jump = *moments.firstSinceCutoff - *moments.lastBeforeCutoff;
+        if (jump > clockJump && *moments.newest - *moments.firstSinceCutoff < clockJump) {
+            qCWarning(Log::storage(),
+                      "The newest moments stand %.0f days past the ones before them; old moments stay "
+                      "until the clock has kept time for two days",
+                      jump / secondsPerDay);
+            return RetentionHold{RetentionHold::Reason::clockJumpedPastMoments, jump};
+        }
+    }
+    return std::nullopt;
 }
 
 void RetentionManager::expireText(std::int64_t textDays, double now, const OpenPaths& openPaths,

@@ -6,6 +6,7 @@
 #include "Runtime/SystemClock.h"
 #include "Storage/FrameRecord.h"
 #include "Storage/SegmentRecord.h"
+#include "Store/RetentionHold.h"
 #include "Store/SegmentMutationLock.h"
 #include "Store/SegmentRewriteResult.h"
 
@@ -57,7 +58,8 @@ class RetentionManager final {
     std::function<bool()> heavyWorkAllowed = [] { return true; };
     // Relative paths of the segment files the recorder is still writing.
     std::function<std::set<std::string>()> openSegmentPaths = [] { return std::set<std::string>(); };
-    // Runs on the main thread after every pass, also one that ended early.
+    // Runs on the main thread after every pass, also one that ended early; `heldBack` then tells
+    // whether it deleted nothing by age, and why.
     std::function<void()> onFinished;
     // Seconds on a clock that counts the time asleep too and is never set (CLOCK_BOOTTIME): what a
     // wall clock that moves ahead between passes is held against.
@@ -79,6 +81,9 @@ class RetentionManager final {
                           std::function<bool()> shouldStop);
     // Rewrites or deletes the segments queued after moments were deleted, under the lock.
     QFuture<void> drainPendingRewrites();
+    // Why the last pass that ended deleted nothing by age, or none when it did or when no pass has
+    // ended yet. Main thread only; it changes just before `onFinished` runs.
+    const std::optional<RetentionHold>& heldBack() const { return heldBack_; }
 
     static constexpr double passInterval = 3 * 3600;
     static constexpr double passLeeway = 30 * 60;
@@ -91,6 +96,9 @@ class RetentionManager final {
     static constexpr float rewriteQuality = 0.48f;
     // How much further than the clock it is held against the wall clock may move between passes.
     static constexpr double clockSlack = 3600;
+    // A gap between moments longer than this, past which stand only the newest ones, is a jump of the
+    // clock until the moments since it span as long.
+    static constexpr double clockJump = 2 * 86400;
 
   private:
     using OpenPaths = std::set<std::string>;
@@ -116,10 +124,12 @@ class RetentionManager final {
     void thinSegments(std::int64_t fullImageDays, double now, const OpenPaths& openPaths,
                       const std::function<bool()>& shouldStop, bool& stopped);
     void maintainDatabase(bool textExpired);
-    // Whether the wall clock stands further ahead than the memory itself shows: further past the
-    // newest moment than the shortest period after which the pass deletes, or further past the last
-    // pass than the time since. Logs it when so.
-    bool clockRunsAhead(const ostrel::RetentionPolicy& policy, double now, double sinceBoot);
+    // Why the wall clock cannot be trusted to delete by, when it stands further ahead than the memory
+    // itself shows: further past the last pass than the time since, further past the newest moment
+    // than the shortest period after which the pass deletes, or trusted only by newest moments that
+    // jumped past the ones the pass would delete. Logs it when so.
+    std::optional<RetentionHold> clockRunsAhead(const ostrel::RetentionPolicy& policy, double now,
+                                                double sinceBoot);
 
     // Pending rewrites and thinning (RetentionManagerRewrites.cpp).
     void processPendingRewrites(const OpenPaths& openPaths);
@@ -159,8 +169,11 @@ class RetentionManager final {
     void keepClockReading(const std::string& boot, const ClockReading& reading);
     // How much further the wall clock moved than the time since boot from `earlier` to `later`.
     static double movedAhead(const ClockReading& earlier, const ClockReading& later);
-    std::unique_ptr<QObject> mainContext_; // drops `onFinished` posts once the manager is gone
-    SerialQueue queue_;                    // declared before the timer, which posts to it
+    // What the pass running now, or the last one, held back for; on the retention queue.
+    std::optional<RetentionHold> hold_;
+    std::optional<RetentionHold> heldBack_; // the same, on the main thread
+    std::unique_ptr<QObject> mainContext_;  // drops `onFinished` posts once the manager is gone
+    SerialQueue queue_;                     // declared before the timer, which posts to it
     std::unique_ptr<QueueTimer> scheduler_;
 };
 

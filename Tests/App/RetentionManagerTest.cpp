@@ -107,9 +107,19 @@ class RetentionManagerTest : public ::testing::Test {
         });
         return *segmentRow(id);
     }
-    // A moment of a minute ago, without a picture: the memory shows that the clock is right.
+    // A moment of a minute ago, without a picture.
     void keepAMomentOfNow() {
         hub_.sync([this](MemoryStore& store) { store.insertFrame(testsupport::Moment(clock_.now() - 60)); });
+    }
+    // Moments without pictures of each of the last three days up to a minute ago: the memory shows
+    // that the clock is right.
+    static constexpr std::int64_t momentsOfTheLastDays = 4;
+    void keepMomentsOfTheLastDays() {
+        hub_.sync([this](MemoryStore& store) {
+            for (const double ago : {3 * day, 2 * day, day, 60.0}) {
+                store.insertFrame(testsupport::Moment(clock_.now() - ago));
+            }
+        });
     }
     std::optional<SegmentRecord> segmentRow(std::int64_t id) {
         return hub_.readSync([id](MemoryStore& store) { return store.segment(id); });
@@ -285,7 +295,7 @@ TEST_F(RetentionManagerTest, TextExpiresInBatchesEachFollowedByADrain) {
     addSegment("1-1.mp4", old, 1000);
     addSegment("1-2.mp4", old + 1000 * 60, 1000);
     addSegment("1-3.mp4", old + 2000 * 60, 500);
-    keepAMomentOfNow();
+    keepMomentsOfTheLastDays();
     std::vector<std::int64_t> segmentsLeftAtEachStop;
     runPass(policy(0, 0, 30, 0), false, [&] {
         segmentsLeftAtEachStop.push_back(
@@ -293,7 +303,8 @@ TEST_F(RetentionManagerTest, TextExpiresInBatchesEachFollowedByADrain) {
         return false;
     });
     EXPECT_EQ(segmentsLeftAtEachStop, (std::vector<std::int64_t>{2, 1, 0}));
-    EXPECT_EQ(hub_.readSync([](MemoryStore& store) { return store.storageBreakdown().frameCount; }), 1);
+    EXPECT_EQ(hub_.readSync([](MemoryStore& store) { return store.storageBreakdown().frameCount; }),
+              momentsOfTheLastDays);
 }
 
 TEST_F(RetentionManagerTest, AClockMovedFarAheadDeletesNothingUntilItAgreesAgain) {
@@ -321,10 +332,10 @@ TEST_F(RetentionManagerTest, AClockMovedFarAheadDeletesNothingUntilItAgreesAgain
     EXPECT_EQ(framesOf(recent.id).size(), 3u);
     EXPECT_EQ(log.count("The clock stands 402 days past the newest moment"), 1);
 
-    // A clock that agrees deletes as before: 40 days on, with a moment of today kept meanwhile.
+    // A clock that agrees deletes as before: 40 days on, with moments of the last days kept meanwhile.
     clock_.setNow(now + 40 * day);
     sinceBoot += 40 * day - 3 * 3600;
-    keepAMomentOfNow();
+    keepMomentsOfTheLastDays();
     runPass(month);
     EXPECT_TRUE(framesOf(recent.id).empty());
     EXPECT_FALSE(fs::exists(fileOf(recent)));
@@ -362,14 +373,99 @@ TEST_F(RetentionManagerTest, AClockAlreadyAheadAtStartDropsNoPictureOfAnEarlierM
     EXPECT_EQ(log.count("The clock moved 9600 hours further than the time since the last clean-up"), 1)
         << log.lines().join("\n").toStdString();
 
-    // Kept readings of another boot say nothing of this one; its newest moment (of now) is then
-    // believed, as before.
+    // Kept readings of another boot say nothing of this one, and the moment kept under the wrong clock
+    // stands 400 days past the ones before it: it vouches for nothing either.
     RetentionManager afterReboot(
         hub_, rewriter_.function(), [](const std::string&) {}, clock_);
     afterReboot.bootID = [] { return "next boot"; };
     afterReboot.timeSinceBoot = [] { return 100.0; };
     afterReboot.runPass(policy(7, 30, 30, 0), true, [] { return false; }).waitForFinished();
-    EXPECT_TRUE(framesOf(earlier.id).empty());
+    EXPECT_EQ(framesOf(earlier.id).size(), 12u);
+    EXPECT_TRUE(fs::exists(fileOf(earlier)));
+}
+
+// The clock 400 days ahead from the start of a boot (a dead clock battery): no reading of this boot
+// speaks against it and every moment kept since is stamped by it. The moments before vouch for no
+// such jump, so a tidy-up keeps them and says why, until the clock has kept time for two days.
+TEST_F(RetentionManagerTest, AClockFarAheadAtANewBootKeepsThePicturesOfMinutesBeforeAndSaysWhy) {
+    const SegmentRecord minutesBefore = addSegment("1-1.mp4", now - 600, 8);
+    clock_.advance(400 * day);
+    RetentionManager afterReboot(
+        hub_, rewriter_.function(), [](const std::string&) {}, clock_);
+    afterReboot.bootID = [] { return "a new boot"; };
+    double sinceBoot = 60;
+    afterReboot.timeSinceBoot = [&] { return sinceBoot; };
+    afterReboot.start();
+    std::atomic<int> finished = 0;
+    afterReboot.onFinished = [&] { ++finished; };
+    const auto tidyUp = [&] {
+        const int before = finished;
+        afterReboot.runPass(RetentionManager::defaultPolicy(), true, [] { return false; }).waitForFinished();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return finished == before + 1; }));
+    };
+
+    testsupport::LogCapture log;
+    for (int minute = 0; minute < 5; ++minute) {
+        clock_.advance(60);
+        sinceBoot += 60;
+        keepAMomentOfNow();
+    }
+    tidyUp();
+    EXPECT_EQ(framesOf(minutesBefore.id).size(), 8u);
+    EXPECT_TRUE(fs::exists(fileOf(minutesBefore)));
+    EXPECT_EQ(log.count("The newest moments stand 400 days past the ones before them"), 1)
+        << log.lines().join("\n").toStdString();
+    ASSERT_TRUE(afterReboot.heldBack());
+    EXPECT_EQ(afterReboot.heldBack()->reason, RetentionHold::Reason::clockJumpedPastMoments);
+    EXPECT_NEAR(afterReboot.heldBack()->seconds, 400 * day, day);
+
+    // Moments kept over a little less than two days do not yet vouch for it.
+    clock_.advance(2 * day - 600);
+    sinceBoot += 2 * day - 600;
+    keepAMomentOfNow();
+    tidyUp();
+    EXPECT_EQ(framesOf(minutesBefore.id).size(), 8u);
+    ASSERT_TRUE(afterReboot.heldBack());
+
+    // Two days on the clock still stands where it did: it is believed, and the pass says nothing more.
+    clock_.advance(600);
+    sinceBoot += 600;
+    keepAMomentOfNow();
+    tidyUp();
+    EXPECT_TRUE(framesOf(minutesBefore.id).empty());
+    EXPECT_FALSE(afterReboot.heldBack());
+}
+
+// A computer away for weeks comes back to the same rule: its old pictures wait two days as well. Gaps
+// shorter than two days are no jump, and a tidy-up goes on at once.
+TEST_F(RetentionManagerTest, OnlyAGapOfMoreThanTwoDaysBeforeTheNewestMomentsHoldsThePassBack) {
+    struct Case {
+        const char* name;
+        double gap; // between the old segment's last moment and the first moment since
+        bool held;
+    };
+    for (const Case& c :
+         {Case{"a long weekend", 1.9 * day, false}, Case{"three weeks away", 21 * day, true}}) {
+        testsupport::DataFolder folder;
+        StoreHub hub(folder.path(), clock_);
+        RetentionManager manager(
+            hub, rewriter_.function(), [](const std::string&) {}, clock_);
+        manager.timeSinceBoot = [this] { return clock_.uptime(); };
+        // Eight days of moments up to the gap, then an hour of moments up to now.
+        hub.sync([&](MemoryStore& store) {
+            for (double ago = 3600 + c.gap + 8 * day; ago >= 3600 + c.gap; ago -= day / 2) {
+                store.insertFrame(testsupport::Moment(clock_.now() - ago));
+            }
+            store.insertFrame(testsupport::Moment(clock_.now() - 3600));
+            store.insertFrame(testsupport::Moment(clock_.now() - 60));
+        });
+        const auto count = [&] {
+            return hub.readSync([](MemoryStore& store) { return store.storageBreakdown().frameCount; });
+        };
+        const std::int64_t before = count();
+        manager.runPass(policy(0, 0, 7, 0), false, [] { return false; }).waitForFinished();
+        EXPECT_EQ(count() == before, c.held) << c.name;
+    }
 }
 
 TEST_F(RetentionManagerTest, SegmentsExpireAfterTheirDaysUnlessStillOpen) {
@@ -377,7 +473,7 @@ TEST_F(RetentionManagerTest, SegmentsExpireAfterTheirDaysUnlessStillOpen) {
     const SegmentRecord young = addSegment("1-2.mp4", now - 59 * day, 1);
     const SegmentRecord open = addSegment("1-3.mp4", now - 70 * day, 1);
     openPaths_ = {open.path};
-    keepAMomentOfNow();
+    keepMomentsOfTheLastDays();
 
     runPass(RetentionManager::defaultPolicy(), false);
 
@@ -414,7 +510,7 @@ TEST_F(RetentionManagerTest, ThinningKeepsRepresentativeFramesOrOnlyMarksTheTier
 TEST_F(RetentionManagerTest, DeferralWhileThinningSkipsTheRestButStillReportsTheEnd) {
     const SegmentRecord first = addSegment("1-1.mp4", now - 10 * day, 5);
     const SegmentRecord second = addSegment("1-2.mp4", now - 9 * day, 5);
-    keepAMomentOfNow();
+    keepMomentsOfTheLastDays();
     const fs::path orphan = hub_.segmentsDirectory() / "2025-10-01" / "9-9.mp4";
     std::ofstream(orphan) << "unknown";
     fs::last_write_time(orphan, fs::file_time_type::clock::now() - std::chrono::hours(2));
@@ -432,7 +528,7 @@ TEST_F(RetentionManagerTest, DeferralWhileThinningSkipsTheRestButStillReportsThe
 
 TEST_F(RetentionManagerTest, WithoutHeavyWorkNothingIsThinnedButTheSweepRuns) {
     const SegmentRecord old = addSegment("1-1.mp4", now - 10 * day, 5);
-    keepAMomentOfNow();
+    keepMomentsOfTheLastDays();
     const fs::path orphan = hub_.segmentsDirectory() / "2025-10-01" / "9-9.mp4";
     std::ofstream(orphan) << "unknown";
     fs::last_write_time(orphan, fs::file_time_type::clock::now() - std::chrono::hours(2));

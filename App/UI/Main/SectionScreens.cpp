@@ -148,6 +148,7 @@ QWidget* resourcesScreen(AppModel& model, const Services& services, QWidget* par
     controller->setPowerSnapshot(model.powerSnapshot());
     controller->setPolicy(model.policy());
     controller->setMaintenanceRunning(model.maintenanceRunning());
+    controller->setRetentionHeldBack(model.retentionHeldBack());
     QObject::connect(&model, &AppModel::todayChanged, controller,
                      [&model, controller] { controller->setToday(model.today()); });
     QObject::connect(&model, &AppModel::storageChanged, controller,
@@ -160,6 +161,8 @@ QWidget* resourcesScreen(AppModel& model, const Services& services, QWidget* par
                      [&model, controller] { controller->setPolicy(model.policy()); });
     QObject::connect(&model, &AppModel::maintenanceRunningChanged, controller,
                      [&model, controller] { controller->setMaintenanceRunning(model.maintenanceRunning()); });
+    QObject::connect(&model, &AppModel::retentionHeldBackChanged, controller,
+                     [&model, controller] { controller->setRetentionHeldBack(model.retentionHeldBack()); });
     QObject::connect(&model, &AppModel::momentsRemoved, controller, &ResourcesController::momentsRemoved);
     return new ResourcesScreen(controller, parent);
 }

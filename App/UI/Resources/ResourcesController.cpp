@@ -80,6 +80,12 @@ void ResourcesController::setMaintenanceRunning(bool running) {
     }
 }
 
+void ResourcesController::setRetentionHeldBack(const std::optional<RetentionHold>& hold) {
+    if (assign(retentionHeldBack_, hold)) {
+        emit changed();
+    }
+}
+
 std::int64_t ResourcesController::diskCapGB() const {
     return settings_.diskCapGB();
 }
@@ -187,6 +193,10 @@ std::optional<QString> ResourcesController::oldestMemory() const {
 
 std::optional<QString> ResourcesController::ocrBacklog() const {
     return ResourcesTexts::ocrBacklog(pendingOCR_, format_);
+}
+
+std::optional<QString> ResourcesController::retentionHeldBack() const {
+    return ResourcesTexts::retentionHeldBack(retentionHeldBack_, format_);
 }
 
 // ---- What the user does -----------------------------------------------------------------------------

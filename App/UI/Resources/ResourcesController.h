@@ -7,6 +7,7 @@
 #include "Storage/DayStats.h"
 #include "Storage/StorageBreakdown.h"
 #include "Store/Format.h"
+#include "Store/RetentionHold.h"
 #include "UI/Resources/ResourcesTexts.h"
 
 #include <QObject>
@@ -68,6 +69,7 @@ class ResourcesController final : public QObject {
     void setPowerSnapshot(const ostrel::PowerSnapshot& snapshot);
     void setPolicy(const ostrel::CapturePolicy& policy);
     void setMaintenanceRunning(bool running);
+    void setRetentionHeldBack(const std::optional<RetentionHold>& hold);
 
     const std::optional<ostrel::DayStats>& today() const { return today_; }
     const ostrel::StorageBreakdown& storage() const { return storage_; }
@@ -99,6 +101,8 @@ class ResourcesController final : public QObject {
     QString textSize() const;
     std::optional<QString> oldestMemory() const;
     std::optional<QString> ocrBacklog() const;
+    // Why the last tidy-up kept old moments it would otherwise have deleted; none when it did not.
+    std::optional<QString> retentionHeldBack() const;
 
     // ---- What the user does ----------------------------------------------------------------------
     // Brings the file manager forward with the data folder.
@@ -129,6 +133,7 @@ class ResourcesController final : public QObject {
     ostrel::PowerSnapshot power_;
     ostrel::CapturePolicy policy_;
     bool maintenanceRunning_ = false;
+    std::optional<RetentionHold> retentionHeldBack_;
 
     std::vector<ostrel::DayStats> week_;
     bool shown_ = false;

@@ -251,6 +251,9 @@ QWidget* ResourcesScreen::makeStorageCard() {
     ocrBacklog_->setObjectName("ocrBacklog");
     maintenance->addWidget(ocrBacklog_);
     lines->addWidget(maintenanceRow);
+    retentionHeldBack_ = textLabel(Theme::TextStyle::caption, Theme::Level::secondary, std::nullopt, true);
+    retentionHeldBack_->setObjectName("retentionHeldBack");
+    lines->addWidget(retentionHeldBack_);
     return new Card(content);
 }
 
@@ -309,6 +312,9 @@ void ResourcesScreen::render() {
     const std::optional<QString> backlog = controller_->ocrBacklog();
     ocrBacklog_->setText(backlog.value_or(QString()));
     ocrBacklog_->setVisible(backlog.has_value());
+    const std::optional<QString> heldBack = controller_->retentionHeldBack();
+    retentionHeldBack_->setText(heldBack.value_or(QString()));
+    retentionHeldBack_->setVisible(heldBack.has_value());
 
     const QStringList energy = controller_->energySavingLines();
     for (std::size_t i = 0; i < energyLines_.size(); ++i) {

@@ -70,6 +70,7 @@ class ResourcesScreen final : public QWidget {
     QLabel* storageCounts_ = nullptr;
     QLabel* oldestMemory_ = nullptr;
     QPushButton* tidyUp_ = nullptr;
+    QLabel* retentionHeldBack_ = nullptr;
     ActivityIndicator* maintenanceIndicator_ = nullptr;
     QLabel* ocrBacklog_ = nullptr;
     std::vector<EnergyLine> energyLines_;

@@ -1,6 +1,7 @@
 #include "UI/Resources/ResourcesTexts.h"
 
 #include "Store/Format.h"
+#include "Store/RetentionManager.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -131,6 +132,41 @@ std::optional<QString> oldestMemory(const ostrel::StorageBreakdown& storage, con
         return std::nullopt;
     }
     return tr("Memory goes back to %1.").arg(format.mediumDate(*storage.oldest));
+}
+
+std::optional<QString> retentionHeldBack(const std::optional<RetentionHold>& hold, const Format& format) {
+    if (!hold) {
+        return std::nullopt;
+    }
+    const auto days = [](double seconds) { return std::max<std::int64_t>(std::llround(seconds / 86400), 1); };
+    switch (hold->reason) {
+    case RetentionHold::Reason::clockMovedAhead:
+        return format.plural(
+            tr("{0, plural, one {Old moments are kept for now: the clock moved # hour further than the time "
+               "that passed. They are tidied up once it agrees again.} other {Old moments are kept for now: "
+               "the clock moved # hours further than the time that passed. They are tidied up once it "
+               "agrees again.}}"),
+            {std::max<std::int64_t>(std::llround(hold->seconds / secondsPerHour), 1)});
+    case RetentionHold::Reason::clockPastNewestMoment:
+        return format.plural(
+            tr("{0, plural, one {Old moments are kept for now: the clock stands # day past the newest "
+               "moment. They are tidied up once a new one is kept.} other {Old moments are kept for now: "
+               "the clock stands # days past the newest moment. They are tidied up once a new one is "
+               "kept.}}"),
+            {days(hold->seconds)});
+    case RetentionHold::Reason::clockJumpedPastMoments:
+        return format.plural(
+            tr("{0, plural, one {Old moments are kept for now: the newest moments stand # day past the ones "
+               "before them, as when the clock is wrong from the start. They are tidied up once the clock "
+               "has kept time for {1, plural, one {# day} other {# days}}.} other {Old moments are kept "
+               "for now: the newest moments stand # days past the ones before them, as when the clock is "
+               "wrong from the start. They are tidied up once the clock has kept time for {1, plural, one "
+               "{# day} other {# days}}.}}"),
+            {days(hold->seconds), days(RetentionManager::clockJump)});
+    case RetentionHold::Reason::momentsUnread:
+        return tr("Old moments are kept for now: the newest moments could not be read to check the clock.");
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> ocrBacklog(std::int64_t pendingOCR, const Format& format) {

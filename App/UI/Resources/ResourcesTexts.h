@@ -5,6 +5,7 @@
 #include "Rules/PowerSnapshot.h"
 #include "Storage/DayStats.h"
 #include "Storage/StorageBreakdown.h"
+#include "Store/RetentionHold.h"
 
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,8 @@ QString storageCounts(const ostrel::StorageBreakdown& storage, const Format& for
 std::optional<QString> oldestMemory(const ostrel::StorageBreakdown& storage, const Format& format);
 // The pictures still waiting for their text to be read; none when there are none.
 std::optional<QString> ocrBacklog(std::int64_t pendingOCR, const Format& format);
+// Why old moments are kept for now, when the last tidy-up held back; none when it did not.
+std::optional<QString> retentionHeldBack(const std::optional<RetentionHold>& hold, const Format& format);
 
 } // namespace ResourcesTexts
 

@@ -179,6 +179,18 @@ TEST_F(ResourcesScreenTest, TidyUpIsDisabledWithASpinnerWhileMaintenanceRuns) {
     screen->controller().setMaintenanceRunning(false);
     EXPECT_TRUE(tidyUp->isEnabled());
     EXPECT_FALSE(indicator->isVisible());
+
+    // A pass the clock held back says why, under the button, until one goes through.
+    auto* heldBack = screen->findChild<QLabel*>("retentionHeldBack");
+    EXPECT_FALSE(heldBack->isVisible());
+    screen->controller().setRetentionHeldBack(
+        RetentionHold{RetentionHold::Reason::clockJumpedPastMoments, 400 * 86400.0});
+    EXPECT_TRUE(heldBack->isVisible());
+    EXPECT_TRUE(
+        heldBack->text().startsWith("Old moments are kept for now: the newest moments stand 400 days"));
+    EXPECT_GT(heldBack->geometry().top(), tidyUp->parentWidget()->geometry().top());
+    screen->controller().setRetentionHeldBack(std::nullopt);
+    EXPECT_FALSE(heldBack->isVisible());
 }
 
 TEST_F(ResourcesScreenTest, ShowInFileManagerShowsTheDataFolder) {
@@ -214,6 +226,10 @@ TEST_F(ResourcesScreenTest, Pictures) {
             auto screen = makeScreen();
             fill(screen->controller(), onBattery);
             screen->controller().setMaintenanceRunning(!onBattery);
+            if (!onBattery) {
+                screen->controller().setRetentionHeldBack(
+                    RetentionHold{RetentionHold::Reason::clockJumpedPastMoments, 400 * 86400.0});
+            }
             screen->resize(1000, 1080);
             screen->show();
             EXPECT_TRUE(waitForWeek(*screen));

@@ -213,5 +213,30 @@ TEST(ResourcesTextsTest, StorageCardTexts) {
               "37 images waiting for text reading (runs on power)");
 }
 
+TEST(ResourcesTextsTest, ATidyUpHeldBackByTheClockSaysWhy) {
+    using Reason = RetentionHold::Reason;
+    EXPECT_EQ(ResourcesTexts::retentionHeldBack(std::nullopt, english()), std::nullopt);
+    const struct {
+        RetentionHold hold;
+        const char* text;
+    } cases[] = {
+        {{Reason::clockMovedAhead, 9600 * 3600.0},
+         "Old moments are kept for now: the clock moved 9,600 hours further than the time that passed. "
+         "They are tidied up once it agrees again."},
+        {{Reason::clockPastNewestMoment, 86400},
+         "Old moments are kept for now: the clock stands 1 day past the newest moment. They are tidied up "
+         "once a new one is kept."},
+        {{Reason::clockJumpedPastMoments, 400 * 86400.0},
+         "Old moments are kept for now: the newest moments stand 400 days past the ones before them, as "
+         "when the clock is wrong from the start. They are tidied up once the clock has kept time for 2 "
+         "days."},
+        {{Reason::momentsUnread, 0},
+         "Old moments are kept for now: the newest moments could not be read to check the clock."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ResourcesTexts::retentionHeldBack(c.hold, english()), c.text);
+    }
+}
+
 } // namespace
 } // namespace vesperline
