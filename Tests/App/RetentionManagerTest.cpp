@@ -490,6 +490,7 @@ TEST_F(RetentionManagerTest, ThinningKeepsRepresentativeFramesOrOnlyMarksTheTier
     // One moment: kept whole, so only the tier changes.
     const SegmentRecord whole = addSegment("1-2.mp4", now - 9 * day, 1);
     const SegmentRecord recent = addSegment("1-3.mp4", now - 2 * day, 5);
+    keepMomentsOfTheLastDays();
     const std::vector<ostrel::FrameRecord> frames = framesOf(thinned.id);
 
     runPass(policy(7, 0, 0, 0), true);
