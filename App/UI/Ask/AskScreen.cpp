@@ -185,6 +185,7 @@ QWidget* AskScreen::makeServerOffer() {
     use->setAutoDefault(false);
     connect(use, &QPushButton::clicked, controller_, &AskController::useFoundServer);
     row->addWidget(use, 0, Qt::AlignVCenter);
+    row->addStretch(0); // what the sentence leaves: the button stays right after it
     return serverOffer_;
 }
 
@@ -257,6 +258,9 @@ void AskScreen::availabilityChanged() {
     const bool offered = availability.foundServer().has_value();
     serverOffer_->setVisible(offered);
     serverOfferText_->setText(offered ? availability.unavailableMessage.value_or(QString()) : QString());
+    // On one line where it fits, wrapped where it does not; never wider than its text.
+    serverOfferText_->setMaximumWidth(
+        serverOfferText_->fontMetrics().horizontalAdvance(serverOfferText_->text()) + 1);
     if (availability.isAvailable() || offered) {
         pages_->setCurrentWidget(conversation_);
     } else {

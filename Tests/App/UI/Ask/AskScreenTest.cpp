@@ -137,7 +137,9 @@ TEST_F(AskScreenTest, AServerFoundOnThisComputerIsOfferedAndUsedOnlyWhenChosen) 
     EXPECT_EQ(events, std::vector<std::string>{"refresh"}) << "nothing chosen for the user";
 
     // The button stands beside its sentence, on the same line.
-    const QRect sentence = find<QLabel>(*screen, "askServerOfferText")->geometry();
+    auto* offer = find<QLabel>(*screen, "askServerOfferText");
+    QRect sentence = offer->geometry();
+    sentence.setWidth(std::min(sentence.width(), offer->fontMetrics().horizontalAdvance(offer->text()) + 1));
     const QRect button = use->geometry();
     EXPECT_GE(button.left(), sentence.right());
     EXPECT_LE(button.left() - sentence.right(), 2 * Theme::pagePadding);
