@@ -501,6 +501,8 @@ class AppModel final : public QObject {
     // Settings (AppModelSettings.cpp).
     void applyHotKey();
     void applyAssistantsSwitch();
+    // What a new database that replaces the memory holds from its first moment: the assistants' switch.
+    StoreHub::Preparation newDatabaseSettings() const;
     void applyModelLocation();
 
     // Pause (AppModelPause.cpp).

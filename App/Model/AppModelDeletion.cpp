@@ -100,7 +100,7 @@ void AppModel::eraseAll(std::function<void()> done) {
     });
     enqueueOperation(
         [this](std::function<void()> finished) {
-            replaceStore([](StoreHub& hub) { hub.eraseAll(); },
+            replaceStore([prepare = newDatabaseSettings()](StoreHub& hub) { hub.eraseAll(prepare); },
                          [this, finished = std::move(finished)](const std::exception_ptr& failure) {
                              if (failure) {
                                  qCCritical(Log::storage(), "Erase failed: %s",

@@ -79,7 +79,7 @@ void AppModel::askAboutDamage(std::function<void()> finished) {
         quitApplication();
         return;
     }
-    replaceStore([](StoreHub& hub) { hub.recover(); },
+    replaceStore([prepare = newDatabaseSettings()](StoreHub& hub) { hub.recover(prepare); },
                  [this, finished = std::move(finished)](const std::exception_ptr& failure) {
                      if (failure) {
                          qCCritical(Log::storage(), "Damaged database could not be replaced: %s",

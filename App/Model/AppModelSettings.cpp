@@ -11,7 +11,17 @@ namespace {
 
 constexpr char mcpEnabledKey[] = "mcp_enabled";
 
+void writeAssistantsSwitch(ostrel::MemoryStore& store, bool allowed) {
+    store.setMetaValue(mcpEnabledKey, std::string(allowed ? "1" : "0"));
+}
+
 } // namespace
+
+StoreHub::Preparation AppModel::newDatabaseSettings() const {
+    return [allowed = settings_->mcpEnabled()](ostrel::MemoryStore& store) {
+        writeAssistantsSwitch(store, allowed);
+    };
+}
 
 void AppModel::applySettings() {
     const RecorderConfig config = settings_->recorderConfig();
@@ -60,22 +70,18 @@ void AppModel::applyAssistantsSwitch() {
     }
     lastMCPFlag_ = allowed;
     const std::uint64_t write = ++mcpWrites_;
-    hub_->write(
-        [allowed](ostrel::MemoryStore& store) {
-            store.setMetaValue(mcpEnabledKey, std::string(allowed ? "1" : "0"));
-        },
-        this,
-        [this, write](const StoreOutcome<void>& outcome) {
-            if (outcome.succeeded()) {
-                return;
-            }
-            qCWarning(Log::storage(), "Assistants switch write failed: %s", outcome.error.c_str());
-            // The row may still say what the user no longer wants: the next application writes
-            // it again, unless a later write is on its way already.
-            if (write == mcpWrites_) {
-                lastMCPFlag_.reset();
-            }
-        });
+    hub_->write([allowed](ostrel::MemoryStore& store) { writeAssistantsSwitch(store, allowed); }, this,
+                [this, write](const StoreOutcome<void>& outcome) {
+                    if (outcome.succeeded()) {
+                        return;
+                    }
+                    qCWarning(Log::storage(), "Assistants switch write failed: %s", outcome.error.c_str());
+                    // The row may still say what the user no longer wants: the next application writes
+                    // it again, unless a later write is on its way already.
+                    if (write == mcpWrites_) {
+                        lastMCPFlag_.reset();
+                    }
+                });
 }
 
 } // namespace vesperline

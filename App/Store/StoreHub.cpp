@@ -25,7 +25,7 @@ namespace vesperline {
 namespace {
 
 constexpr const char* quarantinePrefix = "ostrel-damaged-";
-// Where a rebuilt database is made before it takes the damaged one's place.
+// Where a rebuilt or new database is made before it takes the place of the damaged or erased one.
 constexpr const char* rebuildingName = "ostrel-rebuilding.sqlite";
 constexpr std::array<const char*, 3> companionSuffixes = {"", "-wal", "-shm"};
 
@@ -222,21 +222,40 @@ StoreHub::SearchInterruption::~SearchInterruption() {
     }
 }
 
-void StoreHub::eraseAll() {
+void StoreHub::openNewDatabase(const Preparation& prepare) {
+    // Complete before it is in place: a reader of the file (the assistants' server) never finds it
+    // without what the app keeps in it, such as whether assistants may read it.
+    const fs::path made = dataDirectory_ / rebuildingName;
+    for (const char* suffix : companionSuffixes) {
+        fs::remove(made.string() + suffix);
+    }
+    {
+        ostrel::MemoryStore store(made, false);
+        if (prepare) {
+            prepare(store);
+        }
+        store.db().close();
+    }
+    moveDatabaseFiles(made, databaseFile());
+    FolderSync::sync(dataDirectory_);
+    openStores();
+}
+
+void StoreHub::eraseAll(const Preparation& prepare) {
     holdingAllQueues([&] {
         closeStores();
         eraseMemoryFiles();
         ostrel::OstrelPaths::ensureDirectories(dataDirectory_);
-        openStores();
+        openNewDatabase(prepare);
     });
 }
 
-void StoreHub::recover() {
+void StoreHub::recover(const Preparation& prepare) {
     holdingAllQueues([&] {
         closeStores();
         quarantineDamagedFile(dataDirectory_, clock_.now());
         ostrel::OstrelPaths::ensureDirectories(dataDirectory_);
-        openStores();
+        openNewDatabase(prepare);
     });
     clearDamageReported();
 }

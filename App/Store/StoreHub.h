@@ -134,17 +134,22 @@ class StoreHub final {
         return readQueue_.sync([&] { return run(*reader_, body); });
     }
 
+    // What a new, empty database is given before it takes the place of the old one, and before any
+    // other program can open it.
+    using Preparation = std::function<void(ostrel::MemoryStore&)>;
+
     // Erases the whole memory: closes both stores, removes the database and its companions, every
     // quarantined copy and the frames folder (nothing else of the data folder), and opens a new,
-    // empty database. On failure the stores stay closed and every access fails with "closed"; an
-    // erase cut short is finished by the next start.
-    void eraseAll();
+    // empty database made by `prepare`. On failure the stores stay closed and every access fails with
+    // "closed"; an erase cut short is finished by the next start.
+    void eraseAll(const Preparation& prepare);
     // Marks the memory, durably, as being erased: from here the next start erases it, also when the
     // app stops before `eraseAll` has begun. Throws when the mark cannot be made. Any thread.
     void markErasing() const;
     // After damage: closes both stores, moves the database files aside and opens a new, empty
-    // database; the video segments stay. Damage can be reported again once this succeeded.
-    void recover();
+    // database made by `prepare`; the video segments stay. Damage can be reported again once this
+    // succeeded.
+    void recover(const Preparation& prepare);
     // After damage, and before `recover` is offered: closes both stores, builds a new database from
     // every row the damaged one still reads, with its full-text index made again from the stored
     // texts, and segment rows made again from their files, sets the damaged files aside as `recover`
@@ -220,6 +225,9 @@ class StoreHub final {
     void eraseMemoryFiles();
     void closeStores();
     void openStores();
+    // Makes a new database beside the old one's place, has `prepare` fill it, moves it into that
+    // place and opens the stores on it.
+    void openNewDatabase(const Preparation& prepare);
     bool check(std::chrono::milliseconds budget);
     // Stops the check that runs, if any.
     void interruptCheck();

@@ -179,7 +179,7 @@ TEST_F(InterruptedChangesTest, PicturesOfDeletedMomentsAreRemovedByTheNextStart)
 TEST_F(InterruptedChangesTest, AnEraseKilledHalfWayIsFinishedByTheNextStart) {
     for (const char* step : {"erase.started", "erase.databaseRemoved"}) {
         SCOPED_TRACE(step);
-        ASSERT_TRUE(testsupport::killedInChild([&] { hubKilledAt(step)->eraseAll(); }));
+        ASSERT_TRUE(testsupport::killedInChild([&] { hubKilledAt(step)->eraseAll({}); }));
         const Found found = startAgain();
         EXPECT_EQ(found.kept + found.deleted, 0);
         EXPECT_FALSE(found.todayFile);
@@ -208,7 +208,7 @@ TEST_F(InterruptedChangesTest, AKillSeriesLosesNoMomentAndLeavesNoPictureOfADele
         lostMoments += keptMoments - startAgain().kept;
         for (const char* step : {"erase.started", "erase.databaseRemoved"}) {
             // The erased memory is the one deleted; the kept day is made again for the next round.
-            kills += testsupport::killedInChild([&] { hubKilledAt(step)->eraseAll(); }) ? 1 : 0;
+            kills += testsupport::killedInChild([&] { hubKilledAt(step)->eraseAll({}); }) ? 1 : 0;
             const Found found = startAgain();
             picturesLeft += found.kept + found.deleted + (found.keptFile ? 1 : 0) + (found.todayFile ? 1 : 0);
             addKeptDay();

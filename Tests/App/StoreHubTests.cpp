@@ -234,7 +234,7 @@ TEST_F(StoreHubTest, DamageOnBothQueuesAtOnceIsLoggedAndReportedOnceUntilARecove
     EXPECT_TRUE(log.lines()[0].startsWith("storage: Database is damaged: SQLite "))
         << log.lines()[0].toStdString();
 
-    hub->recover();
+    hub->recover({});
     EXPECT_TRUE(fs::exists(dataFile("ostrel-damaged-20250301-140509.sqlite")));
     hub->sync([](MemoryStore& store) { store.setMetaValue("after", "recovery"); }); // a working new database
     EXPECT_THROW(hub->readSync([](MemoryStore&) -> int { throw SQLiteError(11, "again"); }), SQLiteError);
@@ -252,7 +252,7 @@ TEST_F(StoreHubTest, FailedRecoveryKeepsDamageReportedAndOverwritesNoEarlierCopy
     // An earlier quarantine in the same second left a copy of the write-ahead log.
     const fs::path earlier = dataFile("ostrel-damaged-20250301-140509.sqlite-wal");
     writeFile(earlier, "earlier copy");
-    EXPECT_THROW(hub->recover(), fs::filesystem_error);
+    EXPECT_THROW(hub->recover({}), fs::filesystem_error);
     EXPECT_EQ(readFile(earlier), "earlier copy");
     EXPECT_TRUE(fs::exists(dataFile("ostrel.sqlite")));
     EXPECT_FALSE(fs::exists(dataFile("ostrel-damaged-20250301-140509.sqlite")));
@@ -270,7 +270,7 @@ TEST_F(StoreHubTest, FailedRecoveryKeepsDamageReportedAndOverwritesNoEarlierCopy
     EXPECT_EQ(damageReports_.load(), 1);
 
     clock_.advance(1);
-    hub->recover();
+    hub->recover({});
     EXPECT_TRUE(fs::exists(dataFile("ostrel-damaged-20250301-140510.sqlite")));
     EXPECT_EQ(hub->readSync([](MemoryStore& store) { return store.metaValue("kept"); }), std::nullopt);
     EXPECT_THROW(hub->sync([](MemoryStore&) { throw SQLiteError(11, "malformed"); }), SQLiteError);
@@ -322,7 +322,7 @@ TEST_F(StoreHubTest, EraseAllRemovesTheMemoryButNothingElseOfTheDataFolder) {
     const auto createdBefore =
         hub->readSync([](MemoryStore& store) { return store.metaValue("created_at"); });
 
-    hub->eraseAll();
+    hub->eraseAll({});
 
     EXPECT_EQ(readFile(dataFile("notes.txt")), "the user's own file");
     EXPECT_FALSE(fs::exists(dataFile("ostrel-damaged-20240101-000000.sqlite")));
@@ -337,9 +337,33 @@ TEST_F(StoreHubTest, EraseAllRemovesTheMemoryButNothingElseOfTheDataFolder) {
 
     // With the data folder gone, erasing still ends with a new, empty database.
     fs::remove_all(data_.path());
-    hub->eraseAll();
+    hub->eraseAll({});
     EXPECT_TRUE(fs::exists(dataFile("ostrel.sqlite")));
     EXPECT_EQ(hub->readSync([](MemoryStore& store) { return store.metaValue("fresh"); }), std::nullopt);
+}
+
+TEST_F(StoreHubTest, ANewDatabaseTakesItsPlaceOnlyOnceItIsPrepared) {
+    // Another program that opens the file (the assistants' server) finds in it what the app put there
+    // from the first moment the file is there.
+    const std::function<void(StoreHub&, const StoreHub::Preparation&)> replacements[] = {
+        [](StoreHub& hub, const StoreHub::Preparation& prepare) { hub.eraseAll(prepare); },
+        [](StoreHub& hub, const StoreHub::Preparation& prepare) { hub.recover(prepare); },
+    };
+    for (const auto& replace : replacements) {
+        clock_.advance(1); // each recovery sets its copy aside under a stamp of its own
+        auto hub = makeHub();
+        hub->sync([](MemoryStore& store) { store.setMetaValue("mcp_enabled", "0"); });
+        bool inPlaceWhilePrepared = true;
+        replace(*hub, [&](MemoryStore& store) {
+            inPlaceWhilePrepared = fs::exists(dataFile("ostrel.sqlite"));
+            store.setMetaValue("mcp_enabled", "1");
+        });
+        EXPECT_FALSE(inPlaceWhilePrepared);
+        MemoryStore otherReader(dataFile("ostrel.sqlite"), true);
+        EXPECT_EQ(otherReader.metaValue("mcp_enabled"), "1");
+        EXPECT_EQ(hub->readSync([](MemoryStore& store) { return store.metaValue("mcp_enabled"); }), "1");
+        EXPECT_FALSE(fs::exists(dataFile("ostrel-rebuilding.sqlite")));
+    }
 }
 
 TEST_F(StoreHubTest, EraseAllWaitsForTheWriteInProgress) {
@@ -353,7 +377,7 @@ TEST_F(StoreHubTest, EraseAllWaitsForTheWriteInProgress) {
         writeFinished = true;
     });
     writing.wait();
-    hub->eraseAll();
+    hub->eraseAll({});
     EXPECT_TRUE(writeFinished.load());
     EXPECT_NO_THROW(slowWrite.waitForFinished());
     EXPECT_EQ(hub->readSync([](MemoryStore& store) { return store.metaValue("slow"); }), std::nullopt);
