@@ -79,7 +79,7 @@ TEST_F(MomentDetailTest, TheHeaderNamesTheMomentAndOffersItsActions) {
     EXPECT_FALSE(part<QWidget>(*detail, "momentNotice")->isVisible());
     EXPECT_EQ(part<ElidedLabel>(*detail, "momentTitle")->text().toStdString(), "Quarterly report — Editor");
     EXPECT_EQ(part<QLabel>(*detail, "momentApp")->text().toStdString(), "Editor");
-    EXPECT_EQ(part<QLabel>(*detail, "momentTime")->text().toStdString(), "Jun 15, 2025 17:56:40");
+    EXPECT_EQ(part<QLabel>(*detail, "momentTime")->text().toStdString(), "Jun 15, 2025 5:56:40\u202FPM");
     EXPECT_EQ(part<QLabel>(*detail, "momentProject")->text().toStdString(), "Finance");
     EXPECT_TRUE(part<QLabel>(*detail, "momentProject")->isVisible());
     for (const char* button :
