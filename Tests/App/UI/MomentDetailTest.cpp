@@ -1,4 +1,5 @@
 #include "UI/Moment/MomentDetail.h"
+#include "Model/DialogFrame.h"
 #include "Platform/Fake/FakeInstalledApplications.h"
 #include "Support/MomentFixture.h"
 #include "Support/ViewPictures.h"
@@ -124,6 +125,12 @@ TEST_F(MomentDetailTest, DeletingAsksFirstAndThenTellsTheScreen) {
     auto* confirmation = part<QMessageBox>(*detail, "deleteConfirmation");
     ASSERT_NE(confirmation, nullptr);
     EXPECT_EQ(confirmation->text().toStdString(), "Delete this moment?");
+    // A title and a close button, and room for the whole title in the frame.
+    EXPECT_TRUE(confirmation->windowFlags().testFlags(DialogFrame::flags));
+    EXPECT_FALSE(confirmation->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmation->isVisible(); }));
+    EXPECT_GE(confirmation->width(), DialogFrame::titleWidth(*confirmation));
+    EXPECT_TRUE(testsupport::savePictures(*confirmation, "moment-detail-delete-question"));
     EXPECT_TRUE(fixture_.deleted.empty());
     EXPECT_EQ(confirmation->defaultButton(), confirmation->button(QMessageBox::Cancel))
         << "Return never deletes";
