@@ -115,7 +115,13 @@ void AskController::ask() {
     emit exchangeAdded();
 
     whenFinished(ai_.answer(text, hub_), this,
-                 [this, index, removals = removals_](QFuture<AIService::Answer> future) {
+                 [this, index, removals = removals_, erases = erases_](QFuture<AIService::Answer> future) {
+                     // Its question went with the memory.
+                     if (erases != erases_) {
+                         asking_ = false;
+                         emit askingChanged();
+                         return;
+                     }
                      try {
                          if (future.resultCount() > 0) {
                              AIService::Answer answer = future.result();
@@ -165,6 +171,12 @@ void AskController::answeredBusy(std::size_t index, std::optional<std::chrono::s
 void AskController::momentsRemoved() {
     ++removals_;
     checkSources();
+}
+
+void AskController::memoryErased() {
+    ++erases_;
+    exchanges_.clear();
+    emit conversationCleared();
 }
 
 void AskController::checkSources() {
