@@ -7,10 +7,12 @@
 
 #include "Rules/WorkLogBuilder.h"
 #include "Storage/MemoryStore.h"
+#include "Support/DurationFormat.h"
 #include "Support/JoinedLines.h"
 
+#include <unicode/locid.h>
+
 #include <algorithm>
-#include <cmath>
 
 namespace vesperline::mcp {
 
@@ -28,17 +30,10 @@ struct TimelineBlock {
     std::optional<std::string> detail;
 };
 
-// "<1 min", "45 min", "2 h 5 min".
+// "1 min", "45 min", "2 hr, 5 min": the words the app's journal uses, in the server's English.
 std::string durationText(double seconds) {
-    const double minutes = std::trunc(seconds / 60.0);
-    if (!(minutes >= 1)) {
-        return "<1 min";
-    }
-    const auto whole = static_cast<long long>(minutes);
-    if (whole < 60) {
-        return std::to_string(whole) + " min";
-    }
-    return std::to_string(whole / 60) + " h " + std::to_string(whole % 60) + " min";
+    static const ostrel::DurationFormat english(icu::Locale::getUS());
+    return english.duration(seconds);
 }
 
 // One block per stretch of one app, joining spans less than two minutes apart; short blocks are

@@ -1,6 +1,7 @@
 #include "Capture/ResourceMonitor.h"
 
 #include "Runtime/MainThread.h"
+#include "Store/LocalDay.h"
 #include "Store/StoreHub.h"
 
 #include <QObject>
@@ -33,6 +34,11 @@ ResourceMonitor::~ResourceMonitor() {
 
 void ResourceMonitor::start() {
     queue_.async([this] {
+        {
+            const ostrel::Time now = clock_.now();
+            std::lock_guard lock(runMutex_);
+            todaysRun_ = {ostrel::MemoryStore::dayKey(now), now, 0};
+        }
         last_ = resources_.sample();
         timer_ = timers_.schedule(queue_, sampleInterval, sampleInterval, sampleLeeway, [this] { tick(); });
     });
@@ -51,6 +57,7 @@ void ResourceMonitor::tick() {
         ostrel::StatsDelta delta;
         delta.cpuSeconds = spent(last_->cpuSeconds, sample->cpuSeconds);
         delta.energyJoules = spent(last_->energyJoules, sample->energyJoules);
+        countToday(delta.cpuSeconds);
         if (!delta.isEmpty()) {
             try {
                 hub_.sync([&](ostrel::MemoryStore& store) {
@@ -67,6 +74,29 @@ void ResourceMonitor::tick() {
         }
     }
     last_ = sample;
+}
+
+void ResourceMonitor::countToday(double cpuSeconds) {
+    const ostrel::Time now = clock_.now();
+    const std::string day = ostrel::MemoryStore::dayKey(now);
+    std::lock_guard lock(runMutex_);
+    if (todaysRun_.day != day) {
+        // What was spent since the last sample counts for the day it is written to.
+        todaysRun_ = {day, LocalDay::start(now), 0};
+    }
+    todaysRun_.cpuSeconds += cpuSeconds;
+}
+
+ResourceMonitor::RunToday ResourceMonitor::runToday() const {
+    const ostrel::Time now = clock_.now();
+    std::lock_guard lock(runMutex_);
+    if (todaysRun_.day.empty()) {
+        return {};
+    }
+    if (todaysRun_.day != ostrel::MemoryStore::dayKey(now)) {
+        return {0, now - LocalDay::start(now)};
+    }
+    return {todaysRun_.cpuSeconds, now - todaysRun_.since};
 }
 
 } // namespace vesperline

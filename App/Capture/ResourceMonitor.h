@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 
 class QObject;
 
@@ -48,9 +50,20 @@ class ResourceMonitor final {
     // Whether the energy figures are measured or estimated from processor time.
     platform::EnergyMethod energyMethod() const { return resources_.energyMethod(); }
 
+    // What this run of the application spent today and for how long it has run today: since it
+    // started, or since midnight when it started on an earlier day. From any thread.
+    struct RunToday {
+        double cpuSeconds = 0;
+        double seconds = 0;
+        bool operator==(const RunToday&) const = default;
+    };
+    RunToday runToday() const;
+
   private:
     // One sample and, when something was spent, one write; on the queue.
     void tick();
+    // Adds what the last sample found spent to today's part of this run; on the queue.
+    void countToday(double cpuSeconds);
 
     StoreHub& hub_;
     platform::ProcessResources& resources_;
@@ -58,8 +71,16 @@ class ResourceMonitor final {
     TimerSource& timers_;
     const std::optional<double> batteryWh_;
     std::optional<platform::ResourceSample> last_; // on the queue only
-    std::unique_ptr<QObject> mainContext_;         // drops `onUpdate` posts once the monitor is gone
-    SerialQueue queue_;                            // declared before the timer, which posts to it
+    // Today's part of this run, kept on the queue and read from any thread.
+    struct TodaysRun {
+        std::string day;
+        ostrel::Time since = 0;
+        double cpuSeconds = 0;
+    };
+    mutable std::mutex runMutex_;
+    TodaysRun todaysRun_;
+    std::unique_ptr<QObject> mainContext_; // drops `onUpdate` posts once the monitor is gone
+    SerialQueue queue_;                    // declared before the timer, which posts to it
     std::unique_ptr<TimerSource::Timer> timer_;
 };
 

@@ -280,6 +280,7 @@ void AppModel::recorderSaved(const ostrel::FrameSummary& frame, const std::optio
         emit unrecordedBrowsersChanged();
     }
     tracker_->noteCapturedFrame(frame.appBundleID, frame.windowTitle, project);
+    countMomentsToday();
     scheduleSavedRefresh();
 }
 

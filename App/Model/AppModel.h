@@ -88,6 +88,9 @@ namespace vesperline {
 //   savingIssue                                 whether moments and pictures reach the memory
 //   today, storage, pendingOCR                  today's statistics, the disk use, the recognition
 //                                               backlog (`refreshStats`)
+//   momentsToday                                how many of today's moments the memory holds: read
+//                                               again with the statistics and after each moment
+//                                               kept, so it follows deletions and new moments alike
 //   finds                                       how often the user found what they looked for
 //   screenPermission, accessibilityPermission,  what the desktop lets the app read, and whether the
 //   aiAvailability                              local language model can be used
@@ -122,6 +125,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(
         bool accessibilityPermission READ accessibilityPermission NOTIFY accessibilityPermissionChanged)
     Q_PROPERTY(qint64 pendingOCR READ pendingOCR NOTIFY pendingOCRChanged)
+    Q_PROPERTY(qint64 momentsToday READ momentsToday NOTIFY momentsTodayChanged)
     Q_PROPERTY(bool maintenanceRunning READ maintenanceRunning NOTIFY maintenanceRunningChanged)
     Q_PROPERTY(vesperline::AIAvailability aiAvailability READ aiAvailability NOTIFY aiAvailabilityChanged)
     Q_PROPERTY(ostrel::FindCounter finds READ finds NOTIFY findsChanged)
@@ -296,6 +300,7 @@ class AppModel final : public QObject {
     bool screenPermission() const { return screenPermission_; }
     bool accessibilityPermission() const { return accessibilityPermission_; }
     qint64 pendingOCR() const { return pendingOCR_; }
+    qint64 momentsToday() const { return momentsToday_; }
     bool maintenanceRunning() const { return maintenanceRunning_; }
     const std::optional<RetentionHold>& retentionHeldBack() const { return retention_->heldBack(); }
     const AIAvailability& aiAvailability() const { return aiAvailability_; }
@@ -392,9 +397,9 @@ class AppModel final : public QObject {
     bool operationsPending() const { return operationRunning_; }
 
     // ---- Statistics, finds, permissions -------------------------------------------------------------
-    // Starts the month's find count afresh in a new month, then reloads `today`, `storage` and
-    // `pendingOCR` on the store's read queue. A failed read leaves no statistics for today, keeps the
-    // storage figures and counts no backlog.
+    // Starts the month's find count afresh in a new month, then reloads `today`, `storage`,
+    // `pendingOCR` and `momentsToday` on the store's read queue. A failed read leaves no statistics for
+    // today, keeps the storage figures and counts no backlog.
     void refreshStats();
     // Reads the stored find counter once; a failed read keeps the current one.
     void loadFinds();
@@ -448,6 +453,7 @@ class AppModel final : public QObject {
     void screenPermissionChanged();
     void accessibilityPermissionChanged();
     void pendingOCRChanged();
+    void momentsTodayChanged();
     void maintenanceRunningChanged();
     // Each pass ended; `retentionHeldBack` may have changed.
     void retentionHeldBackChanged();
@@ -462,6 +468,9 @@ class AppModel final : public QObject {
     // (its pictures are out of the cache by now). Every screen that shows moments reads them again,
     // so nothing deleted stays on screen.
     void momentsRemoved();
+    // The whole memory was erased (ahead of `momentsRemoved`): what a screen keeps of it outside the
+    // memory, such as Ask's conversation, goes too.
+    void memoryErased();
     // The store found its database damaged (once per damage); `handlingDamage` is set.
     void databaseDamaged();
     void damagedDatabaseRecoveriesChanged();
@@ -515,6 +524,8 @@ class AppModel final : public QObject {
     // Statistics (AppModelStatistics.cpp).
     void scheduleStatsTimer();
     void scheduleSavedRefresh();
+    // Counts today's moments in the store; a failed read keeps the count shown.
+    void countMomentsToday();
     void showFigures(const Figures& figures);
     AIAvailability currentAIAvailability() const;
 
@@ -623,6 +634,7 @@ class AppModel final : public QObject {
     bool screenPermission_ = false;
     bool accessibilityPermission_ = false;
     std::int64_t pendingOCR_ = 0;
+    std::int64_t momentsToday_ = 0;
     bool maintenanceRunning_ = false;
     AIAvailability aiAvailability_;
     ostrel::FindCounter finds_;

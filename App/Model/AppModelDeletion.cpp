@@ -108,6 +108,7 @@ void AppModel::eraseAll(std::function<void()> done) {
                              }
                              imageLoader_->removeAll();
                              refillNewDatabase();
+                             emit memoryErased();
                              finished();
                          });
         },

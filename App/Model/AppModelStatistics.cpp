@@ -3,6 +3,7 @@
 #include "Runtime/WhenFinished.h"
 #include "Storage/MemoryStore.h"
 #include "Store/FutureOutcome.h"
+#include "Store/LocalDay.h"
 
 #include <exception>
 #include <optional>
@@ -42,6 +43,21 @@ void AppModel::refreshStats() {
     });
     whenFinished(std::move(figures), this, [this](const QFuture<Figures>& done) {
         showFigures(futureOutcome(done, "Reading the statistics").value_or(Figures()));
+    });
+    countMomentsToday();
+}
+
+void AppModel::countMomentsToday() {
+    const ostrel::Time now = services_.clock.now();
+    const ostrel::Time from = LocalDay::start(now, zone_);
+    const ostrel::Time to = LocalDay::next(now, zone_);
+    // The read queue answers in order, so a later count never arrives before an earlier one.
+    QFuture<std::int64_t> count =
+        hub_->readAsync([from, to](ostrel::MemoryStore& store) { return store.frameCount(from, to); });
+    whenFinished(std::move(count), this, [this](const QFuture<std::int64_t>& done) {
+        if (const std::optional<std::int64_t> counted = futureOutcome(done, "Counting today's moments")) {
+            assign(momentsToday_, *counted, &AppModel::momentsTodayChanged);
+        }
     });
 }
 

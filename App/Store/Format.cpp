@@ -1,12 +1,13 @@
 #include "Store/Format.h"
 
+#include "Support/DurationFormat.h"
+
 #include <QCoreApplication>
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/listformatter.h>
-#include <unicode/measfmt.h>
 #include <unicode/measure.h>
 #include <unicode/msgfmt.h>
 #include <unicode/numberformatter.h>
@@ -115,7 +116,10 @@ struct Format::Formatters {
 
     // The formats made from skeletons, together: they share one pattern generator, which is not
     // safe to use from two threads at once.
+    // Both clocks come from "j" skeletons: the locale's own hour cycle, so that a screen that shows
+    // both never mixes a 12-hour and a 24-hour clock.
     struct SkeletonFormats {
+        std::unique_ptr<icu::DateFormat> time;
         std::unique_ptr<icu::DateFormat> timeWithSeconds;
         std::unique_ptr<icu::DateFormat> dayTitle;
         std::unique_ptr<icu::DateFormat> dayMonth;
@@ -124,16 +128,8 @@ struct Format::Formatters {
         std::unique_ptr<icu::DateFormat> weekdayDay; // of calendar dates, so in UTC
     };
 
-    const icu::MeasureFormat* hoursMinutes() const {
-        return hoursMinutes_.get([this] {
-            UErrorCode status = U_ZERO_ERROR;
-            return std::make_unique<icu::MeasureFormat>(locale, UMEASFMT_WIDTH_SHORT, status);
-        });
-    }
-    const icu::DateFormat* time() const {
-        return time_.get([this] {
-            return withZone(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale), *zone);
-        });
+    const ostrel::DurationFormat& durations() const {
+        return *durations_.get([this] { return std::make_unique<ostrel::DurationFormat>(locale); });
     }
     const icu::DateFormat* mediumDate() const {
         return mediumDate_.get([this] {
@@ -146,7 +142,8 @@ struct Format::Formatters {
             std::unique_ptr<icu::DateTimePatternGenerator> generator(
                 icu::DateTimePatternGenerator::createInstance(locale, status));
             auto formats = std::make_unique<SkeletonFormats>();
-            formats->timeWithSeconds = fromSkeleton(generator.get(), "HHmmss", locale, *zone);
+            formats->time = fromSkeleton(generator.get(), "jm", locale, *zone);
+            formats->timeWithSeconds = fromSkeleton(generator.get(), "jms", locale, *zone);
             formats->dayTitle = fromSkeleton(generator.get(), "EEEEdMMMM", locale, *zone);
             formats->dayMonth = fromSkeleton(generator.get(), "dMMM", locale, *zone);
             formats->dayMonthYear = fromSkeleton(generator.get(), "dMMMyy", locale, *zone);
@@ -206,8 +203,7 @@ struct Format::Formatters {
     }
 
   private:
-    OnFirstUse<icu::MeasureFormat> hoursMinutes_;
-    OnFirstUse<icu::DateFormat> time_;
+    OnFirstUse<ostrel::DurationFormat> durations_;
     OnFirstUse<icu::DateFormat> mediumDate_;
     OnFirstUse<SkeletonFormats> skeletons_;
     OnFirstUse<icu::Calendar> calendar_;
@@ -274,29 +270,11 @@ QString Format::bytes(std::int64_t count) const {
 }
 
 QString Format::hoursMinutes(double seconds) const {
-    const icu::MeasureFormat* format = formatters_->hoursMinutes();
-    if (!std::isfinite(seconds) || !format) {
-        return {};
-    }
-    const auto totalMinutes = static_cast<long long>(std::fabs(seconds) / 60.0);
-    const long long hours = totalMinutes / 60;
-    const long long minutes = totalMinutes % 60;
-    UErrorCode status = U_ZERO_ERROR;
-    std::vector<icu::Measure> measures;
-    if (hours > 0) {
-        measures.emplace_back(static_cast<double>(hours), icu::MeasureUnit::createHour(status), status);
-    }
-    if (minutes > 0 || hours == 0) {
-        measures.emplace_back(static_cast<double>(minutes), icu::MeasureUnit::createMinute(status), status);
-    }
-    icu::UnicodeString text;
-    icu::FieldPosition position;
-    format->formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
-    return U_SUCCESS(status) ? toQString(text) : QString();
+    return QString::fromStdString(formatters_->durations().hoursMinutes(seconds));
 }
 
 QString Format::time(ostrel::Time date) const {
-    return formatDate(formatters_->time(), date);
+    return formatDate(formatters_->skeletons().time.get(), date);
 }
 
 QString Format::timeWithSeconds(ostrel::Time date) const {
@@ -421,11 +399,7 @@ QString Format::weekdayDay(int year, int month, int day) const {
 }
 
 QString Format::duration(double seconds) const {
-    if (seconds < 60) {
-        const QString minute = hoursMinutes(60);
-        return minute.isEmpty() ? QStringLiteral("1m") : minute;
-    }
-    return hoursMinutes(seconds);
+    return QString::fromStdString(formatters_->durations().duration(seconds));
 }
 
 QString Format::momentLabel(ostrel::Time date, ostrel::Time now) const {

@@ -40,11 +40,13 @@ class Format final {
     QString bytes(std::int64_t count) const;
     // Hours and minutes with short unit names ("1 hr, 5 min"), zero units left out.
     QString hoursMinutes(double seconds) const;
-    QString time(ostrel::Time date) const;            // short time, e.g. "9:41 AM"
-    QString timeWithSeconds(ostrel::Time date) const; // hours, minutes and seconds, 24-hour
-    QString mediumDate(ostrel::Time date) const;      // e.g. "Mar 1, 2025"
-    QString dayTitle(ostrel::Time date) const;        // weekday, day and month name
-    QString numericDate(ostrel::Time date) const;     // the year in full, e.g. "6/8/2025", "8.6.2025"
+    // Hours and minutes ("9:41 AM", "09:41"), and with seconds ("9:41:07 AM", "09:41:07"), both
+    // on the locale's own clock: 12 or 24 hours.
+    QString time(ostrel::Time date) const;
+    QString timeWithSeconds(ostrel::Time date) const;
+    QString mediumDate(ostrel::Time date) const;  // e.g. "Mar 1, 2025"
+    QString dayTitle(ostrel::Time date) const;    // weekday, day and month name
+    QString numericDate(ostrel::Time date) const; // the year in full, e.g. "6/8/2025", "8.6.2025"
     // The calendar date a person typed in one of the locale's forms: the numeric one, with or without
     // leading zeros, the medium one with the month's name short or in full ("Jun 8, 2025", "June 8,
     // 2025"), either of them without the year ("6/8", "Jun 8"), or 2025-06-08. A year left out makes

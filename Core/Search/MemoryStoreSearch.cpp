@@ -1,5 +1,6 @@
 #include "Storage/MemoryStore.h"
 
+#include "Search/DocumentTitle.h"
 #include "Search/RelevanceCut.h"
 #include "Search/SnippetBuilder.h"
 #include "Search/TextNormalizer.h"
@@ -50,18 +51,27 @@ std::int64_t rowLimit(std::int64_t limit) {
     return std::max<std::int64_t>(std::min(limit, largest) * 8, 200);
 }
 
+// One group per run of one document in one app: a title with an editor's unsaved mark names the
+// same document as the title without it.
 std::vector<Group> grouped(const std::vector<ScoredSummary>& rows) {
     std::vector<Group> groups;
+    std::vector<std::optional<std::string>> documents;
     for (const ScoredSummary& row : rows) {
-        const auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-            return g.representative.appBundleID == row.summary.appBundleID &&
-                   g.representative.windowTitle == row.summary.windowTitle &&
-                   std::abs(g.representative.timestamp - row.summary.timestamp) < groupSpanSeconds;
-        });
-        if (group != groups.end()) {
-            ++group->count;
+        const std::optional<std::string> document =
+            DocumentTitle::withoutUnsavedMark(row.summary.windowTitle);
+        std::size_t index = 0;
+        while (
+            index < groups.size() &&
+            !(groups[index].representative.appBundleID == row.summary.appBundleID &&
+              documents[index] == document &&
+              std::abs(groups[index].representative.timestamp - row.summary.timestamp) < groupSpanSeconds)) {
+            ++index;
+        }
+        if (index < groups.size()) {
+            ++groups[index].count;
         } else {
             groups.push_back({row.summary, -row.score, 1});
+            documents.push_back(document);
         }
     }
     return groups;

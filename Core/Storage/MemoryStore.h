@@ -169,6 +169,8 @@ class MemoryStore final {
     std::optional<FrameRecord> frame(std::int64_t id);
     // The moments with from <= time < to, at most `limit`, oldest or newest first.
     std::vector<FrameSummary> frames(Time from, Time to, std::int64_t limit, bool descending);
+    // How many moments the memory holds with from <= time < to.
+    std::int64_t frameCount(Time from, Time to);
     // The moment nearest to `time` on any display; a tie goes to the earlier one.
     std::optional<FrameSummary> neighbourFrame(Time time);
     std::optional<FrameSummary> latestFrame();

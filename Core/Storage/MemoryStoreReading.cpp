@@ -61,6 +61,13 @@ std::vector<FrameSummary> MemoryStore::frames(Time from, Time to, std::int64_t l
                       readFrameSummary);
 }
 
+std::int64_t MemoryStore::frameCount(Time from, Time to) {
+    return db_
+        ->scalarInt("SELECT COUNT(*) FROM frames WHERE ts >= ? AND ts < ?",
+                    {SQLValue::real(from), SQLValue::real(to)})
+        .value_or(0);
+}
+
 std::optional<FrameSummary> MemoryStore::neighbourFrame(Time time) {
     const auto earlier = first(db_->query(frameSummaryHead + " WHERE f.ts <= ? ORDER BY f.ts DESC LIMIT 1",
                                           {SQLValue::real(time)}, true, readFrameSummary));

@@ -1,6 +1,7 @@
 #include "Store/Format.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <array>
 #include <string>
@@ -53,7 +54,7 @@ TEST(Format, DurationsShowHoursAndMinutesWithAtLeastOneMinute) {
 TEST(Format, DatesAndTimesFollowTheLocaleAndZone) {
     const Format& f = english();
     EXPECT_EQ(f.time(saturdayAfternoon).toStdString(), englishTime("2:05", "PM").toStdString());
-    EXPECT_EQ(f.timeWithSeconds(saturdayAfternoon).toStdString(), "14:05:09");
+    EXPECT_EQ(f.timeWithSeconds(saturdayAfternoon).toStdString(), englishTime("2:05:09", "PM").toStdString());
     EXPECT_EQ(f.mediumDate(saturdayAfternoon).toStdString(), "Mar 1, 2025");
     EXPECT_EQ(f.dayTitle(saturdayAfternoon).toStdString(), "Saturday, March 1");
 
@@ -74,10 +75,33 @@ TEST(Format, DatesAndTimesFollowTheLocaleAndZone) {
             << year << "-" << month << "-" << dayOfMonth;
     }
 
-    // The shared instance follows the process's time zone (the tests run in Europe/Istanbul).
-    EXPECT_EQ(Format::current().timeWithSeconds(saturdayAfternoon).toStdString(), "14:05:09");
+    // The shared instance follows the process's locale and time zone (the tests run in Europe/Istanbul).
+    EXPECT_EQ(
+        Format::current().timeWithSeconds(saturdayAfternoon),
+        Format(icu::Locale::getDefault().getName(), "Europe/Istanbul").timeWithSeconds(saturdayAfternoon));
     const Format utc("en_US", "UTC");
-    EXPECT_EQ(utc.timeWithSeconds(saturdayAfternoon).toStdString(), "11:05:09");
+    EXPECT_EQ(utc.timeWithSeconds(saturdayAfternoon).toStdString(),
+              englishTime("11:05:09", "AM").toStdString());
+}
+
+TEST(Format, BothClocksFollowTheLocalesHourCycle) {
+    struct Case {
+        const char* locale;
+        QString time;
+        QString withSeconds;
+    };
+    const Case cases[] = {
+        {"en_US", englishTime("2:05", "PM"), englishTime("2:05:09", "PM")},
+        {"en_GB", "14:05", "14:05:09"},
+        {"de_DE", "14:05", "14:05:09"},
+    };
+    for (const Case& c : cases) {
+        const Format format(c.locale, "Europe/Istanbul");
+        EXPECT_EQ(format.time(saturdayAfternoon), c.time) << c.locale;
+        EXPECT_EQ(format.timeWithSeconds(saturdayAfternoon), c.withSeconds) << c.locale;
+    }
+    // Morning in a 12-hour clock: no leading zero, the other half of the day.
+    EXPECT_EQ(english().timeWithSeconds(saturdayAfternoon - 5 * 3600), englishTime("9:05:09", "AM"));
 }
 
 TEST(Format, ATypedDateIsReadInTheLocalesFormsWithTheYearLeftOutOrShort) {

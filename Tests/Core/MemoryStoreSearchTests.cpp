@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ostrel;
@@ -158,6 +159,22 @@ TEST_F(MemoryStoreSearchTest, GroupsOneWindowWithin600Seconds) {
     const auto untitled = search("untitled", 20, SearchQuery::Sort::newest);
     ASSERT_EQ(untitled.size(), 2u); // an empty title is a title, not an absent one
     EXPECT_EQ(untitled[1].matchCount, 2);
+}
+
+TEST_F(MemoryStoreSearchTest, ADocumentWithUnsavedChangesIsTheSameDocument) {
+    add(now - 500, "org.editor", "Editor", "*notes.txt", std::nullopt, {"harbour"});
+    const auto saved = add(now - 400, "org.editor", "Editor", "notes.txt", std::nullopt, {"harbour"});
+    add(now - 300, "org.editor", "Editor", "notes.txt \u25CF", std::nullopt, {"harbour"});
+    add(now - 200, "org.editor", "Editor", "*other.txt", std::nullopt, {"harbour"});
+    add(now - 100, "org.viewer", "Viewer", "notes.txt", std::nullopt, {"harbour"});
+
+    const auto hits = search("harbour", 20, SearchQuery::Sort::newest);
+    ASSERT_EQ(hits.size(), 3u) << "notes.txt in the editor, other.txt, notes.txt in another app";
+    const auto notes = std::find_if(hits.begin(), hits.end(), [](const SearchHit& hit) {
+        return hit.frame.appBundleID == "org.editor" && hit.matchCount == 3;
+    });
+    ASSERT_NE(notes, hits.end());
+    EXPECT_NE(notes->frame.id, saved) << "the newest moment stands for the group, its title as it was";
 }
 
 TEST_F(MemoryStoreSearchTest, RanksByRelevanceThenRecencyAndCount) {

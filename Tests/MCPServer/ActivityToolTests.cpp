@@ -19,15 +19,15 @@ TEST_F(ActivityTool, WritesTotalsByAppAndProjectAndAMergedTimeline) {
     addSpan("2026-10-22 10:46:00", "2026-10-22 11:05:00", std::nullopt, std::nullopt, "code");
     addSpan("2026-10-22 11:05:00", "2026-10-22 11:06:10", "Code", "other", "code");
     addSpan("2026-10-21 09:00:00", "2026-10-21 10:00:00", "Yesterday");
-    EXPECT_EQ(dayLog(), "Activity on 2026-10-22 — total 2 h 4 min\n"
+    EXPECT_EQ(dayLog(), "Activity on 2026-10-22 — total 2 hr, 4 min\n"
                         "From 09:00 to 11:06\n"
                         "\n"
                         "By app:\n"
-                        "• Code: 1 h 20 min\n"
+                        "• Code: 1 hr, 20 min\n"
                         "• Firefox: 44 min\n"
                         "\n"
                         "By project / site:\n"
-                        "• vesperline: 1 h 0 min\n"
+                        "• vesperline: 1 hr\n"
                         "• github.com: 44 min\n"
                         "• other: 1 min\n"
                         "\n"
@@ -56,11 +56,11 @@ TEST_F(ActivityTool, ChoosesTheDayFromTheDateArgument) {
 TEST_F(ActivityTool, CutsSpansAtTheDayEdges) {
     addSpan("2026-10-21 23:30:00", "2026-10-22 00:20:00", "Code");
     addSpan("2026-10-22 23:00:00", "2026-10-23 01:00:00", "Terminal");
-    EXPECT_EQ(dayLog(), "Activity on 2026-10-22 — total 1 h 20 min\n"
+    EXPECT_EQ(dayLog(), "Activity on 2026-10-22 — total 1 hr, 20 min\n"
                         "From 00:00 to 00:00\n"
                         "\n"
                         "By app:\n"
-                        "• Terminal: 1 h 0 min\n"
+                        "• Terminal: 1 hr\n"
                         "• Code: 20 min\n"
                         "\n"
                         "Timeline:\n"
@@ -68,11 +68,11 @@ TEST_F(ActivityTool, CutsSpansAtTheDayEdges) {
                         "• 23:00–00:00 Terminal");
 }
 
-TEST_F(ActivityTool, WritesDurationsInWholeMinutes) {
+TEST_F(ActivityTool, WritesDurationsInWholeMinutesAsTheJournalDoes) {
     const std::vector<std::pair<const char*, std::string>> cases = {
-        {"2026-10-22 10:00:59", "<1 min"},    {"2026-10-22 10:01:00", "1 min"},
-        {"2026-10-22 10:59:59", "59 min"},    {"2026-10-22 11:00:00", "1 h 0 min"},
-        {"2026-10-22 12:05:00", "2 h 5 min"},
+        {"2026-10-22 10:00:59", "1 min"},       {"2026-10-22 10:01:00", "1 min"},
+        {"2026-10-22 10:59:59", "59 min"},      {"2026-10-22 11:00:00", "1 hr"},
+        {"2026-10-22 12:05:00", "2 hr, 5 min"},
     };
     for (const auto& [end, duration] : cases) {
         store->db().execute("DELETE FROM activity");
@@ -85,11 +85,11 @@ TEST_F(ActivityTool, WritesDurationsInWholeMinutes) {
 
 TEST_F(ActivityTool, ADayOfOnlyShortBlocksEndsWithTheTimelineHeading) {
     addSpan("2026-10-22 10:00:00", "2026-10-22 10:00:59", "Code");
-    EXPECT_EQ(dayLog(), "Activity on 2026-10-22 — total <1 min\n"
+    EXPECT_EQ(dayLog(), "Activity on 2026-10-22 — total 1 min\n"
                         "From 10:00 to 10:00\n"
                         "\n"
                         "By app:\n"
-                        "• Code: <1 min\n"
+                        "• Code: 1 min\n"
                         "\n"
                         "Timeline:");
 }
@@ -119,7 +119,7 @@ TEST_F(ActivityTool, AShortSwitchKeepsTwoStretchesApartWithoutBeingShown) {
     addSpan("2026-10-22 10:30:40", "2026-10-22 11:00:00", "A");
     const std::string log = dayLog();
     EXPECT_EQ(timelineOf(log), "Timeline:\n• 10:00–10:30 A\n• 10:30–11:00 A");
-    EXPECT_NE(log.find("\n• B: <1 min\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\n• B: 1 min\n"), std::string::npos) << log;
 }
 
 TEST_F(ActivityTool, ListsAtMostTwelveAppsAndSixtyBlocks) {
@@ -145,11 +145,11 @@ TEST_F(ActivityTool, ADayWithAClockChangeHasItsRealLength) {
     const std::string log = toolText("get_activity", Json{{"date", "2026-03-29"}});
     ::setenv("TZ", "Europe/Istanbul", 1);
     ::tzset();
-    EXPECT_EQ(log, "Activity on 2026-03-29 — total 23 h 0 min\n"
+    EXPECT_EQ(log, "Activity on 2026-03-29 — total 23 hr\n"
                    "From 00:00 to 00:00\n"
                    "\n"
                    "By app:\n"
-                   "• Code: 23 h 0 min\n"
+                   "• Code: 23 hr\n"
                    "\n"
                    "Timeline:\n"
                    "• 00:00–00:00 Code");

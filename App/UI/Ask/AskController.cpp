@@ -121,7 +121,13 @@ void AskController::ask() {
     emit exchangeAdded();
 
     whenFinished(ai_.answer(text, hub_), this,
-                 [this, index, removals = removals_](QFuture<AIService::Answer> future) {
+                 [this, index, removals = removals_, erases = erases_](QFuture<AIService::Answer> future) {
+                     // Its question went with the memory.
+                     if (erases != erases_) {
+                         asking_ = false;
+                         emit askingChanged();
+                         return;
+                     }
                      std::exception_ptr failure;
                      try {
                          if (future.resultCount() > 0) {
@@ -155,6 +161,12 @@ void AskController::answered(std::size_t index, QString text, std::vector<ostrel
 void AskController::momentsRemoved() {
     ++removals_;
     checkSources();
+}
+
+void AskController::memoryErased() {
+    ++erases_;
+    exchanges_.clear();
+    emit conversationCleared();
 }
 
 void AskController::checkSources() {

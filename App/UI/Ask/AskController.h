@@ -75,6 +75,9 @@ class AskController final : public QObject {
     // Moments left the memory: an answer drawn on any of them loses its text and its sources, since
     // the text may quote what was deleted.
     void momentsRemoved();
+    // The whole memory was erased: the conversation goes with it, questions and all, and an answer
+    // still on its way is dropped.
+    void memoryErased();
 
     // ---- The screen ---------------------------------------------------------------------------------
     // The screen came on screen or went. Each time the unavailable notice comes on screen the model
@@ -131,6 +134,8 @@ class AskController final : public QObject {
     void exchangeAdded();
     // The exchange at `index` got its answer or its failure, or lost them to a deletion.
     void exchangeChanged(int index);
+    // Every exchange went (an erase); the conversation starts afresh.
+    void conversationCleared();
     void searchHintChanged();
     void composerFocusRequested();
 
@@ -158,6 +163,8 @@ class AskController final : public QObject {
     QString question_;
     bool asking_ = false;
     std::vector<Exchange> exchanges_;
+    // Counts the erases told, so that an answer to a question asked before one is dropped.
+    std::uint64_t erases_ = 0;
     // Counts the deletions told, so that an answer found before one is checked when it arrives.
     std::uint64_t removals_ = 0;
 };

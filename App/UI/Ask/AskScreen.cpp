@@ -91,6 +91,7 @@ AskScreen::AskScreen(AskController* controller, FrameThumbnailController::ImageS
     connect(controller_, &AskController::questionChanged, this, &AskScreen::questionChanged);
     connect(controller_, &AskController::askingChanged, this, &AskScreen::askingChanged);
     connect(controller_, &AskController::exchangeAdded, this, &AskScreen::exchangeAdded);
+    connect(controller_, &AskController::conversationCleared, this, &AskScreen::conversationCleared);
     connect(controller_, &AskController::exchangeChanged, this, [this](int index) {
         exchangeViews_.at(static_cast<std::size_t>(index))
             ->setExchange(controller_->exchanges().at(static_cast<std::size_t>(index)));
@@ -297,6 +298,14 @@ void AskScreen::exchangeAdded() {
     introduction_->hide();
     // Once the new exchange has its place.
     QTimer::singleShot(0, this, &AskScreen::scrollToNewest);
+}
+
+void AskScreen::conversationCleared() {
+    for (ExchangeView* view : exchangeViews_) {
+        delete view;
+    }
+    exchangeViews_.clear();
+    introduction_->show();
 }
 
 void AskScreen::scrollToNewest() {

@@ -57,6 +57,8 @@ class AskScreen final : public QWidget {
     void questionChanged();
     void askingChanged();
     void exchangeAdded();
+    // Takes away every exchange and shows the introduction again.
+    void conversationCleared();
     // Scrolls so that the newest exchange ends at the bottom of the visible area.
     void scrollToNewest();
 

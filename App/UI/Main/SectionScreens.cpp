@@ -130,6 +130,7 @@ QWidget* askScreen(AppModel& model, QWidget* parent) {
     QObject::connect(&model, &AppModel::aiAvailabilityChanged, controller,
                      [&model, controller] { controller->setAvailability(model.aiAvailability()); });
     QObject::connect(&model, &AppModel::momentsRemoved, controller, &AskController::momentsRemoved);
+    QObject::connect(&model, &AppModel::memoryErased, controller, &AskController::memoryErased);
     return screen;
 }
 

@@ -133,7 +133,7 @@ SidebarStatus::SidebarStatus(AppModel& model, QWidget* parent)
     follow(&AppModel::policyChanged);
     follow(&AppModel::powerSnapshotChanged);
     follow(&AppModel::accessibilityPermissionChanged);
-    follow(&AppModel::todayChanged);
+    follow(&AppModel::momentsTodayChanged);
     follow(&AppModel::savingIssueChanged);
     connect(&model_.settings(), &AppSettings::pausedUntilChanged, this, &SidebarStatus::render);
     connect(&model_.settings(), &AppSettings::onboardingCompletedChanged, this, &SidebarStatus::render);
@@ -224,8 +224,7 @@ void SidebarStatus::render() {
     const std::optional<QString> reason = model_.skipText();
     reason_->setText(reason.value_or(QString()));
     reason_->setVisible(reason.has_value());
-    const std::int64_t saved = model_.today() ? model_.today()->framesSaved : 0;
-    count_->setText(countText(saved, model_.format()));
+    count_->setText(countText(model_.momentsToday(), model_.format()));
 
     shownControl_ = control(status, model_.settings().pausedUntil(), model_.clock().now());
     resume_->setVisible(shownControl_ == Control::resume);

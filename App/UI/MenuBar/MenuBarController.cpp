@@ -8,8 +8,8 @@ MenuBarController::MenuBarController(AppModel& model, Services services, std::fu
                                      QObject* parent)
     : QObject(parent), model_(model), services_(std::move(services)), close_(std::move(close)) {
     for (auto signal : {&AppModel::statusChanged, &AppModel::skipReasonChanged, &AppModel::policyChanged,
-                        &AppModel::lastSavedChanged, &AppModel::todayChanged, &AppModel::storageChanged,
-                        &AppModel::findsChanged, &AppModel::savingIssueChanged}) {
+                        &AppModel::lastSavedChanged, &AppModel::todayChanged, &AppModel::momentsTodayChanged,
+                        &AppModel::storageChanged, &AppModel::findsChanged, &AppModel::savingIssueChanged}) {
         connect(&model_, signal, this, &MenuBarController::changed);
     }
     AppSettings& settings = model_.settings();
@@ -46,8 +46,7 @@ std::optional<QString> MenuBarController::lastMomentText(const std::optional<ost
                                                          bool skipShown, bool lockEnabled,
                                                          std::optional<ostrel::Time> unlockedUntil,
                                                          ostrel::Time now, const Format& format) {
-    const bool locked = lockEnabled && !(unlockedUntil && *unlockedUntil > now);
-    if (!last || skipShown || locked) {
+    if (!last || skipShown || locked(lockEnabled, unlockedUntil, now)) {
         return std::nullopt;
     }
     return tr("Last moment %1 · %2")
@@ -67,7 +66,7 @@ std::optional<QString> MenuBarController::shortcutHint() const {
 }
 
 QString MenuBarController::momentsValue() const {
-    return model_.format().count(model_.today() ? model_.today()->framesSaved : 0);
+    return model_.format().count(model_.momentsToday());
 }
 
 QString MenuBarController::diskValue() const {
@@ -141,12 +140,23 @@ void MenuBarController::requestDeletion(std::optional<Deletion> deletion) {
     emit deletionChanged();
 }
 
+bool MenuBarController::locked(bool lockEnabled, std::optional<ostrel::Time> unlockedUntil,
+                               ostrel::Time now) {
+    return lockEnabled && !(unlockedUntil && *unlockedUntil > now);
+}
+
 QString MenuBarController::question() const {
-    if (!pending_ || pending_->kind == Deletion::Kind::today) {
-        return tr("Delete everything recorded today? This can't be undone.");
+    const bool today = !pending_ || pending_->kind == Deletion::Kind::today;
+    const QString span = today ? QString() : model_.format().duration(pending_->minutes * 60.0);
+    if (locked(model_.settings().appLockEnabled(), model_.appLock().unlockedUntil(), model_.clock().now())) {
+        return today ? tr("Delete everything recorded today and what is recorded until you unlock? This "
+                          "can't be undone.")
+                     : tr("Delete everything recorded in the last %1 and what is recorded until you "
+                          "unlock? This can't be undone.")
+                           .arg(span);
     }
-    return tr("Delete everything recorded in the last %1? This can't be undone.")
-        .arg(model_.format().duration(pending_->minutes * 60.0));
+    return today ? tr("Delete everything recorded today? This can't be undone.")
+                 : tr("Delete everything recorded in the last %1? This can't be undone.").arg(span);
 }
 
 void MenuBarController::confirmDeletion() {

@@ -103,8 +103,12 @@ class MenuBarController final : public QObject {
     const std::optional<Deletion>& pendingDeletion() const { return pending_; }
     void requestDeletion(std::optional<Deletion> deletion);
     bool deleting() const { return deleting_; }
-    // "Delete everything recorded in the last 15 min? This can't be undone."
+    // "Delete everything recorded in the last 15 min? This can't be undone." While the app lock is
+    // closed the deletion waits for the password and reaches the unlock, and the question says so.
     QString question() const;
+    // Whether the app lock keeps the memory closed now: it is on and not open until a time later
+    // than `now`.
+    static bool locked(bool lockEnabled, std::optional<ostrel::Time> unlockedUntil, ostrel::Time now);
     // Hands what the pending request names to the model, which deletes it once the app lock (when it
     // is on) lets it; nothing while one runs or none is pending. A refused unlock leaves the request
     // to be confirmed again.

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vesperline {
 
 namespace {
@@ -54,7 +56,10 @@ PermissionPage::PermissionPage(Kind kind, OnboardingController& controller, QWid
     if (kind == Kind::screen) {
         allowed_->setText(tr("This session's screen can be read"));
     }
-    allowed_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    // One line at its own height: a wrapped label gets less height than its line needs when the
+    // page's layout centres it, and is cut at the top and the bottom.
+    allowed_->label()->setWordWrap(false);
+    allowed_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     layout->addWidget(allowed_, 0, Qt::AlignHCenter);
 
     QVBoxLayout* actions = PageParts::column(actions_, 6);
@@ -69,6 +74,7 @@ PermissionPage::PermissionPage(Kind kind, OnboardingController& controller, QWid
         actions->addWidget(TourParts::withWidth(hint, bodyWidth));
         accessibilityState_ = new SymbolText("checkmark.circle.fill", {}, Theme::TextStyle::callout);
         accessibilityState_->setObjectName("accessibilityState");
+        // Centred under the centred page: as wide as its line, at most as wide as the body (`follow`).
         layout->addWidget(TourParts::withWidth(accessibilityState_, bodyWidth));
         accessibilitySwitch_ = new QPushButton(tr("Turn On Accessibility…"));
         accessibilitySwitch_->setObjectName("screenPageAllowAccessibility");
@@ -105,6 +111,7 @@ void PermissionPage::follow() {
                                            : tr("Accessibility is off: text is recognised from the pictures, "
                                                 "and browsers are not recorded."));
         accessibilitySwitch_->setVisible(!reads);
+        accessibilityState_->setFixedWidth(std::min(accessibilityState_->oneLineWidth(), bodyWidth));
     }
 }
 

@@ -133,9 +133,9 @@ void ResourcesController::load() {
 // ---- What the screen shows --------------------------------------------------------------------------
 
 std::array<ResourcesTexts::StatCard, 4> ResourcesController::statCards() const {
-    const ostrel::Time now = clock_.now();
+    const ResourceMonitor::RunToday run = resources_.runToday();
     return {ResourcesTexts::battery(today_, resources_.batteryWh(), format_),
-            ResourcesTexts::processor(today_, now - LocalDay::start(now), format_),
+            ResourcesTexts::processor(run.cpuSeconds, run.seconds, format_),
             ResourcesTexts::disk(storage_, diskCapGB(), format_), ResourcesTexts::moments(today_, format_)};
 }
 

@@ -41,10 +41,11 @@ StatCard battery(const std::optional<ostrel::DayStats>& today, std::optional<dou
             tr("%1 Wh today").arg(format.decimal(2, orZero(today).energyJoules / secondsPerHour))};
 }
 
-StatCard processor(const std::optional<ostrel::DayStats>& today, double secondsToday, const Format& format) {
-    const double cpuSeconds = orZero(today).cpuSeconds;
-    return {tr("Processor"), QStringLiteral("cpu"), format.percent(cpuSeconds / std::max(secondsToday, 60.0)),
-            tr("average today · %1 s of CPU time").arg(format.count(static_cast<std::int64_t>(cpuSeconds)))};
+StatCard processor(double cpuSecondsRunning, double secondsRunning, const Format& format) {
+    return {tr("Processor"), QStringLiteral("cpu"),
+            format.percent(cpuSecondsRunning / std::max(secondsRunning, 60.0)),
+            tr("average today · %1 s of CPU time")
+                .arg(format.count(static_cast<std::int64_t>(cpuSecondsRunning)))};
 }
 
 StatCard disk(const ostrel::StorageBreakdown& storage, std::int64_t diskCapGB, const Format& format) {

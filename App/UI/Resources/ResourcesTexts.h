@@ -38,9 +38,9 @@ std::optional<double> batteryShare(const std::optional<ostrel::DayStats>& today,
 
 StatCard battery(const std::optional<ostrel::DayStats>& today, std::optional<double> batteryWh,
                  const Format& format);
-// The processor time since midnight over the time since midnight (`secondsToday`, at least a minute
-// counted), as a share of one core.
-StatCard processor(const std::optional<ostrel::DayStats>& today, double secondsToday, const Format& format);
+// The processor time this run of the app spent today over the time it ran today (at least a minute
+// counted), as a share of one core, and that processor time.
+StatCard processor(double cpuSecondsRunning, double secondsRunning, const Format& format);
 StatCard disk(const ostrel::StorageBreakdown& storage, std::int64_t diskCapGB, const Format& format);
 StatCard moments(const std::optional<ostrel::DayStats>& today, const Format& format);
 

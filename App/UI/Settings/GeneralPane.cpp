@@ -38,7 +38,10 @@ GeneralPane::GeneralPane(SettingsContext& context, QWidget* parent) : QWidget(pa
     quickSearch->addText(tr("Opens a search panel over any app. Use Super or Ctrl in the shortcut."));
 
     FormSection* permissions = form->addSection(tr("Permissions"));
-    screen_ = new PermissionRow(tr("Screen Recording"), tr("Required. Lets Vesperline see your screen."), {});
+    screen_ = new PermissionRow(tr("Screen"),
+                                tr("Required. Vesperline reads the screen of this X11 session; on Wayland it "
+                                   "cannot."),
+                                {});
     screen_->setObjectName("screenPermission");
     permissions->addRow(screen_);
     accessibility_ = new PermissionRow(

@@ -518,10 +518,11 @@ void PrivacyPane::confirm(const QString& name, const QString& title, const QStri
     }
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Vesperline"), title, QMessageBox::NoButton, this);
     box->setObjectName(name);
+    // Before the frame: making a message box window-modal gives it flags of its own.
+    box->setWindowModality(Qt::WindowModal);
     DialogFrame::apply(*box);
     box->setInformativeText(message);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
     QPushButton* destructive = box->addButton(action, QMessageBox::DestructiveRole);
     destructive->setObjectName("destroy");
     QPushButton* cancel = box->addButton(QMessageBox::Cancel);

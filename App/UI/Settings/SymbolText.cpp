@@ -8,6 +8,12 @@
 
 namespace vesperline {
 
+namespace {
+
+constexpr int spacing = 6;
+
+} // namespace
+
 SymbolText::SymbolText(const QString& symbol, const QString& text, Theme::TextStyle style, Tint tint,
                        QWidget* parent)
     : QWidget(parent), style_(style), tint_(tint),
@@ -21,7 +27,7 @@ SymbolText::SymbolText(const QString& symbol, const QString& text, Theme::TextSt
     auto* line = new QWidget;
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(spacing);
     layout->addWidget(symbol_, 0, Qt::AlignTop);
     layout->addWidget(label_, 1);
     column->addWidget(line, 0, Qt::AlignVCenter);
@@ -30,6 +36,12 @@ SymbolText::SymbolText(const QString& symbol, const QString& text, Theme::TextSt
 
 void SymbolText::setText(const QString& text) {
     label_->setText(text);
+}
+
+int SymbolText::oneLineWidth() const {
+    const QRect text = label_->fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                                          Qt::AlignLeft | Qt::TextSingleLine, label_->text());
+    return symbol_->sizeHint().width() + spacing + text.width();
 }
 
 void SymbolText::setSymbol(const QString& symbol, Tint tint) {

@@ -25,6 +25,8 @@ class SymbolText final : public QWidget {
 
     QLabel* label() const { return label_; }
     void setText(const QString& text);
+    // The width that shows the symbol and the whole text on one line.
+    int oneLineWidth() const;
     // Another symbol and tint in place of the ones shown.
     void setSymbol(const QString& symbol, Tint tint);
 

@@ -5,12 +5,15 @@
 #include "UI/Theme/Theme.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vesperline {
 
@@ -50,6 +53,9 @@ DayNavigator::DayNavigator(const ostrel::Clock& clock, const Format& format, QWi
 
     title_->setObjectName("dayTitle");
     Theme::applyText(title_, Theme::TextStyle::title2, Theme::Level::primary, QFont::DemiBold);
+    // As wide as the widest day's title, so that nothing after it moves from day to day.
+    fitTitle();
+    title_->installEventFilter(this);
     relative_->setObjectName("dayRelative");
     Theme::applyText(relative_, Theme::TextStyle::caption, Theme::Level::secondary);
     auto* titles = new QVBoxLayout;
@@ -167,7 +173,21 @@ void DayNavigator::showEvent(QShowEvent* event) {
     refreshLabels(); // today may have moved on while the navigator was hidden
 }
 
+void DayNavigator::fitTitle() {
+    // Every day of a leap year: each weekday in each month, with every day of the month.
+    constexpr ostrel::Time leapYear = 1'704'110'400; // 2024-01-01 12:00 UTC
+    const QFontMetrics metrics(title_->font());
+    int widest = 0;
+    for (int day = 0; day < 366; ++day) {
+        widest = std::max(widest, metrics.horizontalAdvance(format_.dayTitle(leapYear + day * 86'400.0)));
+    }
+    title_->setFixedWidth(widest);
+}
+
 bool DayNavigator::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == title_ && event->type() == QEvent::FontChange) {
+        fitTitle();
+    }
     if (watched == field_) {
         const bool escape = event->type() == QEvent::KeyPress &&
                             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&

@@ -52,6 +52,8 @@ class DayNavigator final : public QWidget {
     void refuseTypedDate(const QString& why);
     // Shows the day in the labels and the field.
     void refresh();
+    // Makes the title as wide as the widest title of a day in the title's font.
+    void fitTitle();
     // Shows the day in the labels, which also depend on today.
     void refreshLabels();
 

@@ -75,6 +75,24 @@ TEST_F(ResourceMonitorTest, WritesWhatWasSpentSinceTheLastSample) {
     EXPECT_EQ(updates, 1);
 }
 
+TEST_F(ResourceMonitorTest, TodaysRunCountsFromTheStartOrFromMidnight) {
+    using RunToday = ResourceMonitor::RunToday;
+    EXPECT_EQ(monitor->runToday(), RunToday{}) << "not started";
+    startWith(ResourceSample{100, 900});
+    clock.advance(600);
+    resources.setNext(ResourceSample{130, 1000});
+    monitor->finalSample();
+    EXPECT_EQ(monitor->runToday(), (RunToday{30, 600})) << "what was spent before the start is not counted";
+
+    // 14:15:09 to 00:05:00 the next day: the run goes on, today's part of it starts at midnight.
+    const ostrel::Time midnight = 1740862800;
+    clock.setNow(midnight + 300);
+    EXPECT_EQ(monitor->runToday(), (RunToday{0, 300}));
+    resources.setNext(ResourceSample{140, 1100});
+    monitor->finalSample();
+    EXPECT_EQ(monitor->runToday(), (RunToday{10, 300}));
+}
+
 TEST_F(ResourceMonitorTest, SamplesEveryMinuteFromAMinuteAfterTheStart) {
     startWith(ResourceSample{100, 900});
     monitor->finalSample(); // waits for the start's block, which schedules the timer

@@ -155,22 +155,31 @@ TEST_F(AppModelDeletionTest, EveryDeletionTellsTheScreensOnceItsMomentsAreGone) 
     const struct {
         const char* name;
         std::function<void(std::vector<std::int64_t> ids, std::function<void()> done)> run;
+        int erases; // an erase also says the whole memory went, before the moments' removal
     } cases[] = {
-        {"a range", [&](auto, auto done) { model->deleteRange(0, 1e12, done); }},
-        {"moments", [&](auto ids, auto done) { model->deleteFrame(ids, done); }},
-        {"everything", [&](auto, auto done) { model->eraseAll(done); }},
+        {"a range", [&](auto, auto done) { model->deleteRange(0, 1e12, done); }, 0},
+        {"moments", [&](auto ids, auto done) { model->deleteFrame(ids, done); }, 0},
+        {"everything", [&](auto, auto done) { model->eraseAll(done); }, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::int64_t> ids = storeMoments({clock.now() - 60});
         QSignalSpy removed(model.get(), &AppModel::momentsRemoved);
+        QSignalSpy erased(model.get(), &AppModel::memoryErased);
+        int erasesBeforeRemoval = -1;
+        const QMetaObject::Connection ordering =
+            QObject::connect(model.get(), &AppModel::momentsRemoved,
+                             [&] { erasesBeforeRemoval = static_cast<int>(erased.count()); });
         std::int64_t left = -1;
         const QMetaObject::Connection counting =
             QObject::connect(model.get(), &AppModel::momentsRemoved, [&] { left = frameCount(); });
         await([&](auto done) { c.run(ids, done); });
         EXPECT_EQ(removed.count(), 1);
         EXPECT_EQ(left, 0) << "told once the moments are gone";
+        EXPECT_EQ(erased.count(), c.erases);
+        EXPECT_EQ(erasesBeforeRemoval, c.erases);
         QObject::disconnect(counting);
+        QObject::disconnect(ordering);
     }
 }
 

@@ -116,11 +116,17 @@ TEST(DayNavigatorTest, OnTodayOnlyTheWayBackIsOpen) {
     EXPECT_TRUE(next->isEnabled());
     EXPECT_TRUE(today->isVisible());
 
-    // The arrows stay where they are whatever the title's width.
+    // The arrows, the field and the button after the title stay where they are whatever the day.
+    auto* field = navigator.findChild<QLineEdit*>("dayField");
+    auto* title = navigator.findChild<QLabel*>("dayTitle");
     const int nextAt = next->x();
+    const int fieldAt = field->x();
     navigator.setDay(berlinMarch30);
     QApplication::processEvents();
     EXPECT_EQ(next->x(), nextAt);
+    EXPECT_EQ(field->x(), fieldAt);
+    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance("Wednesday, September 25"))
+        << "room for the widest day";
     navigator.setDay(berlinJune10);
 
     QTest::mouseClick(next, Qt::LeftButton);

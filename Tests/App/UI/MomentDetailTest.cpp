@@ -1,4 +1,5 @@
 #include "UI/Moment/MomentDetail.h"
+#include "Model/DialogFrame.h"
 #include "Platform/Fake/FakeInstalledApplications.h"
 #include "Support/MomentFixture.h"
 #include "Support/ViewPictures.h"
@@ -79,7 +80,7 @@ TEST_F(MomentDetailTest, TheHeaderNamesTheMomentAndOffersItsActions) {
     EXPECT_FALSE(part<QWidget>(*detail, "momentNotice")->isVisible());
     EXPECT_EQ(part<ElidedLabel>(*detail, "momentTitle")->text().toStdString(), "Quarterly report — Editor");
     EXPECT_EQ(part<QLabel>(*detail, "momentApp")->text().toStdString(), "Editor");
-    EXPECT_EQ(part<QLabel>(*detail, "momentTime")->text().toStdString(), "Jun 15, 2025 17:56:40");
+    EXPECT_EQ(part<QLabel>(*detail, "momentTime")->text().toStdString(), "Jun 15, 2025 5:56:40\u202FPM");
     EXPECT_EQ(part<QLabel>(*detail, "momentProject")->text().toStdString(), "Finance");
     EXPECT_TRUE(part<QLabel>(*detail, "momentProject")->isVisible());
     for (const char* button :
@@ -139,6 +140,12 @@ TEST_F(MomentDetailTest, DeletingAsksFirstAndThenTellsTheScreen) {
     auto* confirmation = part<QMessageBox>(*detail, "deleteConfirmation");
     ASSERT_NE(confirmation, nullptr);
     EXPECT_EQ(confirmation->text().toStdString(), "Delete this moment?");
+    // A title and a close button, and room for the whole title in the frame.
+    EXPECT_TRUE(confirmation->windowFlags().testFlags(DialogFrame::flags));
+    EXPECT_FALSE(confirmation->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmation->isVisible(); }));
+    EXPECT_GE(confirmation->width(), DialogFrame::titleWidth(*confirmation));
+    EXPECT_TRUE(testsupport::savePictures(*confirmation, "moment-detail-delete-question"));
     EXPECT_TRUE(fixture_.deleted.empty());
     EXPECT_EQ(confirmation->defaultButton(), confirmation->button(QMessageBox::Cancel))
         << "Return never deletes";

@@ -101,6 +101,22 @@ TEST_F(AskControllerTest, AnAnswerDrawnOnDeletedMomentsLosesItsTextAndSources) {
     EXPECT_EQ(controller->exchanges()[1].sources.size(), 1u);
 }
 
+TEST_F(AskControllerTest, AnAnswerOnItsWayWhenTheMemoryIsErasedIsDropped) {
+    add(now - 3600, "Mail", "Inbox", {"Invoice from ACME"});
+    hold();
+    controller->setQuestion(QStringLiteral("Who sent the invoice?"));
+    controller->ask();
+    QSignalSpy cleared(controller.get(), &AskController::conversationCleared);
+    QSignalSpy added(controller.get(), &AskController::exchangeChanged);
+    controller->memoryErased();
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_TRUE(controller->exchanges().empty());
+    release();
+    waitForAnswer();
+    EXPECT_TRUE(controller->exchanges().empty()) << "its question went with the memory";
+    EXPECT_EQ(added.count(), 0);
+}
+
 TEST_F(AskControllerTest, OnlyTextBeyondBlanksCanBeSent) {
     const struct {
         const char* question;

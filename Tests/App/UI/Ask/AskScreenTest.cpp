@@ -212,7 +212,7 @@ TEST_F(AskScreenTest, AnExampleIsAskedAndItsAnswerShowsNumberedSourcesThatOpenTh
     EXPECT_TRUE(testsupport::savePictures("ask-answer", [&] { return answeredScreen(); }));
 }
 
-TEST_F(AskScreenTest, AnEraseWithAnAnswerOnScreenTakesItsTextAndSourcesAway) {
+TEST_F(AskScreenTest, ADeletionWithAnAnswerOnScreenTakesItsTextAndSourcesAway) {
     addInvoices();
     auto screen = answeredScreen();
     const ExchangeView* exchange = screen->exchangeViews().at(0);
@@ -231,6 +231,39 @@ TEST_F(AskScreenTest, AnEraseWithAnAnswerOnScreenTakesItsTextAndSourcesAway) {
     for (const SourceRow* row : screen->findChildren<SourceRow*>()) {
         EXPECT_FALSE(row->isVisible());
     }
+}
+
+TEST_F(AskScreenTest, AnEraseTakesTheWholeConversationAwayQuestionsAndAll) {
+    const auto erased = [&] {
+        addInvoices();
+        auto screen = answeredScreen();
+        hub.sync([](ostrel::MemoryStore& store) {
+            std::vector<std::int64_t> ids;
+            for (const auto& frame : store.frames(0, 1e12, 1000, false)) {
+                ids.push_back(frame.id);
+            }
+            store.deleteFrames(ids);
+        });
+        // In the order the app model tells them.
+        screen->controller().memoryErased();
+        screen->controller().momentsRemoved();
+        QApplication::processEvents();
+        return screen;
+    };
+    auto screen = erased();
+    EXPECT_TRUE(screen->exchangeViews().empty());
+    EXPECT_TRUE(screen->controller().exchanges().empty());
+    EXPECT_TRUE(screen->findChildren<ExchangeView*>().empty()) << "no question stays on screen";
+    EXPECT_TRUE(find<QWidget>(*screen, "askIntroduction")->isVisible());
+    EXPECT_TRUE(testsupport::savePictures("ask-after-erase", [&] { return erased(); }));
+
+    // The conversation starts afresh.
+    screen->controller().setQuestion(QStringLiteral("What did I read?"));
+    screen->controller().ask();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->controller().asking(); }, patience));
+    ASSERT_EQ(screen->exchangeViews().size(), 1u);
+    EXPECT_EQ(screen->exchangeViews()[0]->bubble()->text(), "What did I read?");
+    EXPECT_FALSE(find<QWidget>(*screen, "askIntroduction")->isVisible());
 }
 
 TEST_F(AskScreenTest, AFailedAnswerIsShownWithoutSources) {

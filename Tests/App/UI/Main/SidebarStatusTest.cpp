@@ -5,6 +5,7 @@
 
 #include "Storage/MemoryStore.h"
 #include "Support/FailingWrites.h"
+#include "Support/Moment.h"
 #include "Support/ViewPictures.h"
 #include "UI/Shared/StatusDot.h"
 #include "WindowsFixture.h"
@@ -130,15 +131,35 @@ TEST_F(SidebarStatusTest, QuitIsAlwaysOfferedAndEndsTheAppThroughTheModel) {
     EXPECT_EQ(quits, 1);
 }
 
-TEST_F(SidebarStatusTest, CountsTheMomentsKeptToday) {
-    EXPECT_EQ(text("momentsToday"), "0 moments today") << "no statistics for today yet";
+TEST_F(SidebarStatusTest, CountsTodaysMomentsTheMemoryHoldsThroughKeepingAndForgetting) {
+    EXPECT_EQ(text("momentsToday"), "0 moments today");
     model->hub().sync([&](ostrel::MemoryStore& store) {
-        ostrel::StatsDelta delta;
-        delta.framesSaved = 1284;
-        store.addStats(ostrel::MemoryStore::dayKey(friday), delta);
+        // The day's running total of saves says nothing of what is still there.
+        store.addStats(ostrel::MemoryStore::dayKey(friday), ostrel::StatsDelta{.framesSaved = 35});
+        store.insertFrame(testsupport::Moment(friday - 86400).lines({"yesterday"}));
+        for (int i = 0; i < 9; ++i) {
+            store.insertFrame(testsupport::Moment(friday - 3600 + i).lines({"today"}));
+        }
     });
     model->refreshStats();
-    EXPECT_TRUE(eventually([&] { return text("momentsToday") == "1,284 moments today"; }));
+    EXPECT_TRUE(eventually([&] { return text("momentsToday") == "9 moments today"; }));
+
+    // A moment kept counts at once, before the statistics are read again.
+    recordTheEditor();
+    ASSERT_TRUE(saveAMoment(80));
+    EXPECT_TRUE(eventually([&] { return text("momentsToday") == "10 moments today"; }));
+    ASSERT_TRUE(saveAMoment(160));
+    EXPECT_TRUE(eventually([&] { return text("momentsToday") == "11 moments today"; }));
+    status->resize(220, status->heightForWidth(220));
+    EXPECT_TRUE(testsupport::savePictures(*status, "sidebar-status-count"));
+
+    bool forgotten = false;
+    model->forget(AppModel::ForgetOption::lastMinutes(5), [&](bool deleted) { forgotten = deleted; });
+    ASSERT_TRUE(eventually([&] { return forgotten; }));
+    EXPECT_TRUE(eventually([&] { return text("momentsToday") == "9 moments today"; }))
+        << "the two kept a moment ago are gone";
+    model->forget(AppModel::ForgetOption::today(), {});
+    EXPECT_TRUE(eventually([&] { return text("momentsToday") == "0 moments today"; }));
 }
 
 TEST_F(SidebarStatusTest, TheStatusLineKeepsToTwoLinesInTheApplicationsFont) {

@@ -245,6 +245,10 @@ TEST_F(MenuBarViewTest, WhileTheAppLockIsOnForgettingDeletesOnlyAfterTheRightPas
     auto view = makeView();
 
     choose(*view, "forget", "Today");
+    // What is recorded while the password is asked for goes too, and the question says so.
+    EXPECT_EQ(
+        child<QLabel>(*view, "question")->text(),
+        "Delete everything recorded today and what is recorded until you unlock? This can't be undone.");
     click(*view, "confirmDeletion");
     ASSERT_EQ(prompts.asked, 1);
     EXPECT_EQ(prompts.reason, "delete from your screen memory");
@@ -270,6 +274,9 @@ TEST_F(MenuBarViewTest, WhileTheAppLockIsOnForgettingDeletesOnlyAfterTheRightPas
     storeMoments({clock.now() - 60});
     view = makeView();
     choose(*view, "forget", "Last 5 minutes");
+    EXPECT_EQ(child<QLabel>(*view, "question")->text(),
+              "Delete everything recorded in the last " + istanbul.duration(300) + "? This can't be undone.")
+        << "unlocked, it deletes at once";
     click(*view, "confirmDeletion");
     ASSERT_TRUE(eventually([&] { return !view->controller().pendingDeletion(); }));
     EXPECT_EQ(moments(), 0);
@@ -279,8 +286,7 @@ TEST_F(MenuBarViewTest, WhileTheAppLockIsOnForgettingDeletesOnlyAfterTheRightPas
 TEST_F(MenuBarViewTest, ShowsTheFiguresTheShortcutAndTheFinds) {
     recordingSetUp();
     auto view = makeView();
-    EXPECT_EQ(child<Metric>(*view, "momentsMetric")->value(),
-              model->today() ? QString::number(model->today()->framesSaved) : "0");
+    EXPECT_EQ(child<Metric>(*view, "momentsMetric")->value(), QString::number(model->momentsToday()));
     EXPECT_EQ(child<Metric>(*view, "diskMetric")->value(), istanbul.bytes(model->storage().totalBytes()));
     EXPECT_EQ(child<Metric>(*view, "energyMetric")->caption(), "energy today");
     EXPECT_EQ(child<StatusDot>(*view, "statusDot")->fillColor(), Theme::mint.ink.resolved(view->palette()));

@@ -250,6 +250,20 @@ TEST_F(OnboardingWindowTest, PicturesOfEveryPage) {
     screen = true;
     accessibility = true;
     EXPECT_TRUE(testsupport::savePictures("tour-1-screen-allowed", [&] { return make(1); }));
+    {
+        // The check line shows whole, and the accessibility line keeps to the middle of the page.
+        auto window = make(1);
+        EXPECT_EQ(testsupport::clippedTexts(*window), QStringList());
+        const QLabel* allowed = child<SymbolText>(*window, "permissionAllowed")->label();
+        EXPECT_GE(allowed->height(), allowed->fontMetrics().height());
+        const SymbolText* state = child<SymbolText>(*window, "accessibilityState");
+        const QWidget* band = state->parentWidget();
+        EXPECT_NEAR(state->geometry().center().x(), band->rect().center().x(), 1);
+        const QLabel* line = state->label();
+        EXPECT_LE(line->width(), line->fontMetrics().horizontalAdvance(line->text()) + 2)
+            << "as wide as its text, not as the page's body";
+        EXPECT_EQ(line->heightForWidth(line->width()), line->fontMetrics().lineSpacing()) << "on one line";
+    }
     EXPECT_TRUE(testsupport::savePictures("tour-2-accessibility-allowed", [&] { return make(2); }));
     tray = false;
     for (int step : {4, 5}) {

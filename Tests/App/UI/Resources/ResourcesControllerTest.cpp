@@ -143,11 +143,20 @@ TEST_F(ResourcesControllerTest, TheModelsFiguresChangeTheScreenOnlyWhenTheyDiffe
     EXPECT_EQ(changes.count(), 7);
     EXPECT_EQ(controller->statCards()[2].detail, "Limit 20 GB");
 
-    // The battery comes from the resource monitor; the time of day from the clock.
-    clock.setNow(saturdayMidnight + 30);
+    // The battery comes from the resource monitor, and so does the processor's share: what this run
+    // spent today over the time it ran today, here since midnight.
+    clock.setNow(saturdayMidnight - 3600);
+    processResources.setNext(platform::ResourceSample{100, 900});
+    monitor->start();
+    // The start's baseline is taken on the monitor's queue.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return processResources.samples() == 1; }));
+    clock.setNow(saturdayMidnight + 600);
+    processResources.setNext(platform::ResourceSample{160, 1000});
+    monitor->finalSample();
     const auto cards = controller->statCards();
     EXPECT_EQ(cards[0].value, "~0%");
     EXPECT_EQ(cards[1].value, "10%");
+    EXPECT_EQ(cards[1].detail, "average today · 60 s of CPU time");
     EXPECT_EQ(controller->summary(),
               "Today Vesperline used about 0% of your battery. Your memory takes 4 kB on disk.");
     EXPECT_EQ(controller->energySavingLines().first(),

@@ -45,24 +45,26 @@ TEST(ResourcesTextsTest, BatteryCardShowsTheShareOfOneChargeOnlyWithStatisticsAn
     }
 }
 
-TEST(ResourcesTextsTest, ProcessorCardAveragesOverTheDayWithAtLeastAMinute) {
+TEST(ResourcesTextsTest, ProcessorCardAveragesOverTheTimeTheAppRanTodayWithAtLeastAMinute) {
     struct Case {
-        std::optional<ostrel::DayStats> today;
-        double secondsToday;
+        double cpuSecondsRunning;
+        double secondsRunning;
         const char* value;
         const char* detail;
     };
     const Case cases[] = {
-        {day(0, 6), 30, "10%", "average today · 6 s of CPU time"}, // 6 / 60, not 6 / 30
-        {day(0, 6), 120, "5%", "average today · 6 s of CPU time"},
-        {day(0, 6.9), 600, "1.2%", "average today · 6 s of CPU time"}, // whole seconds, fraction dropped
-        {day(0, 7200), 3600, "200%", "average today · 7,200 s of CPU time"}, // over one core
-        {std::nullopt, 3600, "0%", "average today · 0 s of CPU time"},
+        {6, 30, "10%", "average today · 6 s of CPU time"}, // 6 / 60, not 6 / 30
+        {6, 120, "5%", "average today · 6 s of CPU time"},
+        {6.9, 600, "1.2%", "average today · 6 s of CPU time"},       // whole seconds, fraction dropped
+        {7200, 3600, "200%", "average today · 7,200 s of CPU time"}, // over one core
+        // Started an hour ago late in the day: its hour, not the day so far, is what it is averaged over.
+        {360, 3600, "10%", "average today · 360 s of CPU time"},
+        {0, 3600, "0%", "average today · 0 s of CPU time"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ResourcesTexts::processor(c.today, c.secondsToday, english()),
+        EXPECT_EQ(ResourcesTexts::processor(c.cpuSecondsRunning, c.secondsRunning, english()),
                   (StatCard{"Processor", "cpu", c.value, c.detail}))
-            << c.value;
+            << c.value << " " << c.detail;
     }
 }
 

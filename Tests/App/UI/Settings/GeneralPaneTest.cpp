@@ -11,6 +11,8 @@
 #include "UI/Shared/SymbolLabel.h"
 #include "UI/Shared/ToggleSwitch.h"
 
+#include <QLabel>
+
 #include <QShortcut>
 
 namespace vesperline {
@@ -97,6 +99,16 @@ TEST_F(GeneralPaneTest, TheConflictWarningAndThePermissionsFollowTheModel) {
 
     auto* screen = child<PermissionRow>(*pane, "screenPermission");
     auto* accessibility = child<PermissionRow>(*pane, "accessibilityPermission");
+    // In this desktop's words: the screen of an X11 session is read, nothing is granted elsewhere.
+    QStringList screenTexts;
+    for (const QLabel* label : screen->findChildren<QLabel*>()) {
+        screenTexts << label->text();
+    }
+    EXPECT_TRUE(screenTexts.contains("Screen")) << screenTexts.join(" | ").toStdString();
+    EXPECT_TRUE(
+        screenTexts.contains("Required. Vesperline reads the screen of this X11 session; on Wayland it "
+                             "cannot."))
+        << screenTexts.join(" | ").toStdString();
     EXPECT_TRUE(child(*screen, "permissionAllowed")->isVisible());
     EXPECT_EQ(child<SymbolLabel>(*screen, "permissionIcon")->symbol(), "checkmark.circle.fill");
     EXPECT_FALSE(child(*screen, "permissionAllow")->isVisible());

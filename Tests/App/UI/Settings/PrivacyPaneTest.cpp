@@ -1,5 +1,6 @@
 #include "UI/Settings/PrivacyPane.h"
 
+#include "Model/DialogFrame.h"
 #include "Rules/PrivacyRules.h"
 #include "SettingsFixture.h"
 #include "Support/ViewPictures.h"
@@ -342,6 +343,10 @@ TEST_F(PrivacyPaneTest, EachDeletionAsksFirstAndCancellingDoesNothing) {
         click(*pane, testCase.button);
         ASSERT_TRUE(pane->confirmation());
         EXPECT_EQ(pane->confirmation()->text().toStdString(), testCase.question.toStdString());
+        // A title and a close button: a window-modal message box stays a dialog of this frame.
+        EXPECT_TRUE(pane->confirmation()->windowFlags().testFlags(DialogFrame::flags));
+        EXPECT_FALSE(pane->confirmation()->windowFlags() &
+                     (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         answer(*pane, "cancel");
         EXPECT_FALSE(pane->confirmation());
         EXPECT_TRUE(deletions.empty()) << "cancelled";
