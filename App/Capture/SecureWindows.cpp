@@ -1,6 +1,8 @@
 #include "Capture/SecureWindows.h"
 
+#include "Capture/AccessibleWindowMatch.h"
 #include "Capture/FrontWindow.h"
+#include "Capture/NonBlank.h"
 #include "Rules/AppCatalog.h"
 
 #include <algorithm>
@@ -33,22 +35,89 @@ bool SecureWindows::isPrompt(const platform::WindowServerWindow& window) {
     return prompt;
 }
 
+void SecureWindows::forgetChanged(const std::vector<platform::WindowServerWindow>& windows) {
+    // A closed window is forgotten; a window the server does not list now may only be hidden.
+    if (const auto open = windowServer_.openWindows()) {
+        std::erase_if(held_, [&](const auto& held) {
+            return std::find(open->begin(), open->end(), held.first.id) == open->end();
+        });
+    }
+    for (const platform::WindowServerWindow& window : windows) {
+        std::erase_if(held_, [&](const auto& held) {
+            const auto& [marked, shown] = held;
+            // The same id shown by another process: the window that held the field is gone. The same
+            // window under another title shows something else.
+            return marked.id == window.id &&
+                   ((window.pid && marked.pid != *window.pid) || window.title != shown.title);
+        });
+    }
+    // The page that held the field names another address: the window shows another page under the
+    // same title. A page that cannot be read is not taken to have changed.
+    std::erase_if(held_, [&](const auto& held) {
+        const Shown& shown = held.second;
+        if (!shown.page || !shown.pageAddress) {
+            return false;
+        }
+        const std::optional<std::string> address = inspector_.documentAddress(*shown.page);
+        return address && *address != *shown.pageAddress;
+    });
+}
+
+void SecureWindows::mark(const Window& window, const std::vector<platform::WindowServerWindow>& windows,
+                         const WindowInspector::PasswordFocus* focus) {
+    Shown shown;
+    if (const auto listed =
+            std::find_if(windows.begin(), windows.end(),
+                         [&](const platform::WindowServerWindow& w) { return w.id == window.id; });
+        listed != windows.end()) {
+        shown.title = listed->title;
+    }
+    if (focus) {
+        shown.page = focus->page;
+        shown.pageAddress = focus->pageAddress;
+    }
+    held_[window] = std::move(shown);
+}
+
+std::optional<SecureWindows::Window>
+SecureWindows::holderOf(const WindowInspector::PasswordFocus& focus, const FrontmostApp& app,
+                        const std::optional<Window>& front,
+                        const std::vector<platform::WindowServerWindow>& windows) const {
+    if (focus.pid == app.pid) {
+        return front;
+    }
+    const std::optional<std::string> title = nonBlank(focus.windowTitle);
+    // Another program's window on screen (a prompt over the window in front, or one left behind it):
+    // the one named as the field's window is, else, where that name cannot be read, its window in use.
+    if (focus.pid) {
+        const std::int32_t pid = *focus.pid;
+        if (!title) {
+            if (const platform::WindowServerWindow* inUse = frontWindowOf(windows, pid)) {
+                return Window{inUse->id, pid};
+            }
+        }
+        for (const platform::WindowServerWindow& window : windows) {
+            if (window.pid == pid && title && AccessibleWindowMatch::titlesAgree(window.title, title)) {
+                return Window{window.id, pid};
+            }
+        }
+    }
+    // No window of that process shows it: a sandbox shows its application under its proxy's process,
+    // while a prompt that closed may leave its field focused in a process that goes on. The window in
+    // front holds the field only when the field's window is one in use and named as it is.
+    if (front && title && focus.windowActive != false) {
+        const platform::WindowServerWindow* inUse = frontWindowOf(windows, app.pid);
+        if (inUse && AccessibleWindowMatch::titlesAgree(inUse->title, title)) {
+            return front;
+        }
+    }
+    return std::nullopt;
+}
+
 bool SecureWindows::frontIsSecure(const FrontmostApp& app) {
     onScreen_ = windowServer_.onScreenWindows();
     const std::vector<platform::WindowServerWindow>& windows = onScreen_;
-    // A closed window is forgotten; a window the server does not list now may only be hidden.
-    if (const auto open = windowServer_.openWindows()) {
-        std::erase_if(held_, [&](const Window& window) {
-            return std::find(open->begin(), open->end(), window.id) == open->end();
-        });
-    }
-    // The same id shown by another process: the window that held the field is gone.
-    for (const platform::WindowServerWindow& window : windows) {
-        if (window.pid) {
-            std::erase_if(
-                held_, [&](const Window& held) { return held.id == window.id && held.pid != *window.pid; });
-        }
-    }
+    forgetChanged(windows);
 
     std::optional<Window> front;
     if (const platform::WindowServerWindow* inUse = frontWindowOf(windows, app.pid)) {
@@ -62,9 +131,6 @@ bool SecureWindows::frontIsSecure(const FrontmostApp& app) {
             promptInFront = promptInFront || window.pid == app.pid;
         }
     }
-    for (const Window& window : held_) {
-        toBlank_.insert(window.id);
-    }
     if (front != front_) {
         front_ = front;
         frontAsked_ = false;
@@ -72,10 +138,16 @@ bool SecureWindows::frontIsSecure(const FrontmostApp& app) {
 
     bool secure = promptInFront || ostrel::AppCatalog::isPasswordPrompt(app.bundleID, app.otherIDs) ||
                   (front && held_.count(*front) > 0);
-    if (!secure && inspector_.isSecureInputFocused(app.pid)) {
-        secure = true;
-        if (front) {
-            held_.insert(*front);
+    if (!secure) {
+        if (const std::optional<WindowInspector::PasswordFocus> focus = inspector_.focusedPasswordField()) {
+            const std::optional<Window> holder = holderOf(*focus, app, front, windows);
+            if (holder) {
+                mark(*holder, windows, &*focus);
+            }
+            // Where nothing tells which window holds the field, what is in front is not kept while the
+            // field has the focus, and no window is marked for it.
+            const bool untold = !holder && !nonBlank(focus->windowTitle) && focus->windowActive != false;
+            secure = focus->pid == app.pid || (holder && holder == front) || untold;
         }
     }
     // Asked once per window coming in front, and again while it cannot be read.
@@ -85,12 +157,12 @@ bool SecureWindows::frontIsSecure(const FrontmostApp& app) {
         if (focusesPassword == true) {
             secure = true;
             if (front) {
-                held_.insert(*front);
+                mark(*front, windows, nullptr);
             }
         }
     }
-    if (front && held_.count(*front) > 0) {
-        toBlank_.insert(front->id);
+    for (const auto& [window, shown] : held_) {
+        toBlank_.insert(window.id);
     }
     if (secure) {
         return true;

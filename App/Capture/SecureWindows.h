@@ -14,12 +14,14 @@
 
 namespace vesperline {
 
-// The windows that ask for a secret, which are never stored: a window that has held a focused
-// password field stays one until it closes, whatever the field shows since (a passphrase revealed
-// with an eye button is a plain text field); a window of a known password prompt is one, with or
-// without accessibility; and while another program holds the keyboard for itself, with no menu or
-// list open above the windows, whatever is in front asks for a secret (a prompt that no list names
-// takes the keyboard so that no other program reads what is typed).
+// The windows that ask for a secret, which are never stored: a window stays one while it shows a
+// focused password field, and after that until what it shows changes (another title, another address
+// of the page that held the field), whatever the field shows meanwhile (a passphrase revealed with an
+// eye button is a plain text field), so a prompt that keeps its title stays one until it closes. The
+// mark goes to the window that holds the field, never to another one under it. A window of a known
+// password prompt is one, with or without accessibility; and while another program holds the keyboard
+// for itself, with no menu or list open above the windows, whatever is in front asks for a secret (a
+// prompt that no list names takes the keyboard so that no other program reads what is typed).
 //
 // Used on the recorder queue only.
 class SecureWindows final {
@@ -49,8 +51,27 @@ class SecureWindows final {
         }
     };
 
+    // What a window showed when it was marked, which it must show no longer for the mark to go.
+    struct Shown {
+        std::optional<std::string> title;
+        // The page that held the field, and its address then.
+        std::optional<platform::AccessibleElement> page;
+        std::optional<std::string> pageAddress;
+    };
+
     // Whether the window is a password prompt's, by its class or its application's ids.
     bool isPrompt(const platform::WindowServerWindow& window);
+    // Forgets the marks of windows closed, of ids another process shows now, and of windows that show
+    // something else than when they were marked.
+    void forgetChanged(const std::vector<platform::WindowServerWindow>& windows);
+    // Marks the listed window `window` of the process as one that holds a password field.
+    void mark(const Window& window, const std::vector<platform::WindowServerWindow>& windows,
+              const WindowInspector::PasswordFocus* focus);
+    // The window on screen that holds the focused password field, given the window in use of the
+    // application in front; absent when no window on screen is known to hold it.
+    std::optional<Window> holderOf(const WindowInspector::PasswordFocus& focus, const FrontmostApp& app,
+                                   const std::optional<Window>& front,
+                                   const std::vector<platform::WindowServerWindow>& windows) const;
 
     // Processes are looked up again once this many are known.
     static constexpr std::size_t promptCacheLimit = 200;
@@ -58,9 +79,9 @@ class SecureWindows final {
     WindowInspector& inspector_;
     platform::WindowServer& windowServer_;
     platform::Workspace& workspace_;
-    // Windows that have held a password field, with their process: an id the server gives again to a
-    // window of another process is another window.
-    std::set<Window> held_;
+    // Windows that hold or held a password field, with their process (an id the server gives again to
+    // a window of another process is another window) and what they showed then.
+    std::map<Window, Shown> held_;
     std::set<std::uint32_t> toBlank_;
     std::vector<platform::WindowServerWindow> onScreen_;
     // The window of the front application in use at the last call (`frontWindowOf`), and whether it

@@ -71,30 +71,38 @@ WindowSnapshot WindowInspector::snapshot(std::int32_t pid) {
     return snapshot;
 }
 
-bool WindowInspector::isSecureInputFocused(std::int32_t frontmostPid) {
+std::optional<WindowInspector::PasswordFocus> WindowInspector::focusedPasswordField() {
     if (!accessibility_.isTrusted()) {
-        return false;
+        return std::nullopt;
     }
     const auto focused = accessibility_.focusedElement();
     if (!focused || accessibility_.role(*focused) != AccessibleRole::secureTextField) {
-        return false;
+        return std::nullopt;
     }
-    const std::optional<std::int32_t> owner = accessibility_.processID(*focused);
-    if (!owner || *owner == frontmostPid) {
-        return true; // an owner that cannot be told is taken to be in front
+    PasswordFocus focus;
+    focus.pid = accessibility_.processID(*focused);
+    const Enclosing around = enclosing(*focused);
+    if (around.page) {
+        focus.page = around.page;
+        focus.pageAddress = accessibility_.documentAddress(*around.page);
     }
-    // The field may belong to a part of a window that another process draws (a browser's page, whose
-    // tree may even reach the bus through a proxy): the window holding the field decides.
-    if (const auto window = enclosingWindow(*focused)) {
-        if (accessibility_.isActive(*window) != false) {
-            return true;
+    if (around.window) {
+        // The field may belong to a part of a window that another process draws (a browser's page,
+        // whose tree may even reach the bus through a proxy): the window holding the field decides.
+        if (const std::optional<std::int32_t> windowOwner = accessibility_.processID(*around.window)) {
+            focus.pid = windowOwner;
         }
-        const std::optional<std::int32_t> windowOwner = accessibility_.processID(*window);
-        return !windowOwner || *windowOwner == frontmostPid;
+        focus.windowTitle = accessibility_.title(*around.window);
+        focus.windowActive = accessibility_.isActive(*around.window);
+    } else if (focus.pid) {
+        // A sandbox may show its application to accessibility under another process than its windows:
+        // the active window of the field's own application stands for the one holding it.
+        if (const auto active = accessibility_.focusedWindow(*focus.pid)) {
+            focus.windowTitle = accessibility_.title(*active);
+            focus.windowActive = true;
+        }
     }
-    // A sandbox may show its application to accessibility under another process than its windows:
-    // an active window of the field's own application counts as in front too.
-    return accessibility_.focusedWindow(*owner).has_value();
+    return focus;
 }
 
 std::optional<bool> WindowInspector::activeWindowFocusesPasswordField(std::int32_t pid) {
@@ -109,21 +117,34 @@ std::optional<bool> WindowInspector::activeWindowFocusesPasswordField(std::int32
     return focused && accessibility_.role(*focused) == AccessibleRole::secureTextField;
 }
 
-std::optional<AccessibleElement> WindowInspector::enclosingWindow(const AccessibleElement& element) {
+std::optional<std::string> WindowInspector::documentAddress(const AccessibleElement& element) {
+    if (!accessibility_.isTrusted()) {
+        return std::nullopt;
+    }
+    return accessibility_.documentAddress(element);
+}
+
+WindowInspector::Enclosing WindowInspector::enclosing(const AccessibleElement& element) {
     // Deeper than any toolkit nests a field; a longer chain is a loop in a broken tree.
     constexpr int maxDepth = 64;
+    Enclosing found;
     AccessibleElement current = element;
     for (int depth = 0; depth < maxDepth; ++depth) {
         const auto parent = accessibility_.parent(current);
         if (!parent) {
-            return std::nullopt;
+            return {std::nullopt, found.page};
         }
-        if (accessibility_.role(*parent) == AccessibleRole::application) {
-            return current;
+        const std::optional<AccessibleRole> role = accessibility_.role(*parent);
+        if (role == AccessibleRole::application) {
+            found.window = current;
+            return found;
+        }
+        if (role == AccessibleRole::webArea && !found.page) {
+            found.page = parent;
         }
         current = *parent;
     }
-    return std::nullopt;
+    return {std::nullopt, found.page};
 }
 
 } // namespace vesperline

@@ -59,6 +59,25 @@ class WindowInspector {
         bool operator==(const Text&) const = default;
     };
 
+    // What is known of the window holding a focused password field.
+    struct PasswordFocus {
+        // The process of the window holding the field, else of the field's own application (a page
+        // another process draws reaches the bus through a proxy of its own); absent when neither can
+        // be told.
+        std::optional<std::int32_t> pid;
+        // The title of the window holding the field or, where the way up cannot be read (a sandbox
+        // shows its application under its proxy's process), of the active window of the field's
+        // application; absent when neither was read.
+        std::optional<std::string> windowTitle;
+        // Whether that window is the one its toolkit marks as in use; absent when it cannot be read.
+        std::optional<bool> windowActive;
+        // The web page the field lies in, when it lies in one, and its address then.
+        std::optional<platform::AccessibleElement> page;
+        std::optional<std::string> pageAddress;
+
+        bool operator==(const PasswordFocus&) const = default;
+    };
+
     // The budgets of the capture pipeline's text read.
     static constexpr int readTextMaxNodes = 1500;
     static constexpr int readTextMaxCharacters = 30000;
@@ -81,14 +100,18 @@ class WindowInspector {
     WindowSnapshot windowListFrame(std::int32_t pid);
     // The process's focused (else main) window, with the window list filling what accessibility lacks.
     WindowSnapshot snapshot(std::int32_t pid);
-    // Whether a password field has the keyboard focus in the application in front (process
-    // `frontmostPid`): toolkits tell no one when their window merely goes behind another one, so
-    // the last field to take the focus may belong to an application no longer in front.
-    bool isSecureInputFocused(std::int32_t frontmostPid);
+    // The password field that has the keyboard focus, across all applications, and what tells which
+    // window holds it; absent when none has. Toolkits tell no one when their window merely goes behind
+    // another one, or closes while its process goes on (a prompt cancelled), so the last field to take
+    // the focus may be in a window no longer in front, or in none at all.
+    std::optional<PasswordFocus> focusedPasswordField();
     // Whether the node that the application's active window itself says has the focus is a password
     // field: a toolkit may focus the field before the window shows and tell no one. Absent when the
     // window cannot be read (the application may not have joined the accessibility bus yet).
     std::optional<bool> activeWindowFocusesPasswordField(std::int32_t pid);
+    // The address of the document a node shows (a web page's), as its application gives it now;
+    // absent when it cannot be read.
+    std::optional<std::string> documentAddress(const platform::AccessibleElement& element);
     // A text node's text; for more than 6,000 characters only its visible range.
     std::optional<std::string> elementText(const platform::AccessibleElement& element);
     // The page a browser window shows and whether the window is private: marked so in its tree, or
@@ -111,8 +134,13 @@ class WindowInspector {
 
   private:
     // The window (a child of its application's root) that holds the node, across the processes a
-    // toolkit joins into one tree; absent when the way up cannot be read.
-    std::optional<platform::AccessibleElement> enclosingWindow(const platform::AccessibleElement& element);
+    // toolkit joins into one tree, and the nearest web page on the way up to it; no window when the
+    // way up cannot be read.
+    struct Enclosing {
+        std::optional<platform::AccessibleElement> window;
+        std::optional<platform::AccessibleElement> page;
+    };
+    Enclosing enclosing(const platform::AccessibleElement& element);
 
     platform::Accessibility& accessibility_;
     platform::WindowServer& windowServer_;

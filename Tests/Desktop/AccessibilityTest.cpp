@@ -115,22 +115,25 @@ TEST_F(AccessibilityTest, SnapshotOfTheFocusedWindow) {
 TEST_F(AccessibilityTest, SecureInputFollowsTheFocusedPasswordField) {
     desktoptest::runTool("xdotool", {"search", "--name", "Fixture Notes", "windowactivate", "--sync"});
     ASSERT_TRUE(fixture.focus("password"));
-    EXPECT_TRUE(desktoptest::waitUntil([&] { return inspector->isSecureInputFocused(fixture.pid()); }));
+    EXPECT_TRUE(desktoptest::waitUntil([&] {
+        const auto focus = inspector->focusedPasswordField();
+        return focus && focus->pid == fixture.pid() && focus->windowTitle == "Fixture Notes";
+    }));
     ASSERT_TRUE(fixture.focus("name"));
-    EXPECT_TRUE(desktoptest::waitUntil([&] { return !inspector->isSecureInputFocused(fixture.pid()); }));
+    EXPECT_TRUE(desktoptest::waitUntil([&] { return !inspector->focusedPasswordField(); }));
 }
 
 TEST_F(AccessibilityTest, APasswordFieldFocusedBeforeWeListenedIsFoundThroughItsWindow) {
     desktoptest::runTool("xdotool", {"search", "--name", "Fixture Notes", "windowactivate", "--sync"});
     ASSERT_TRUE(fixture.focus("password"));
-    ASSERT_TRUE(desktoptest::waitUntil([&] { return inspector->isSecureInputFocused(fixture.pid()); }));
+    ASSERT_TRUE(desktoptest::waitUntil([&] { return inspector->focusedPasswordField().has_value(); }));
 
     // Started after the field took the focus: no focus event reaches it.
     platform::AtspiAccessibility late;
     WindowInspector lateInspector(late, *windowServer, clock);
     ASSERT_TRUE(desktoptest::waitUntil([&] { return late.isTrusted(); }));
     EXPECT_FALSE(late.focusedElement().has_value());
-    EXPECT_FALSE(lateInspector.isSecureInputFocused(fixture.pid()));
+    EXPECT_FALSE(lateInspector.focusedPasswordField());
     EXPECT_TRUE(desktoptest::waitUntil(
         [&] { return lateInspector.activeWindowFocusesPasswordField(fixture.pid()) == true; }));
 

@@ -557,6 +557,7 @@ TEST_F(RecorderCaptureTest, AWindowThatHeldAPasswordFieldIsNotKeptInFrontAndBlan
     windowServer.windows = {login, terminal};
     const AccessibleElement window = show(editorPID, editor, "Editor", "Login", {"User name"});
     FakeAccessibleNode field(AccessibleRole::secureTextField);
+    field.pid = editorPID;
     accessibility.focused = accessibility.add(field, window);
     deliver(picture());
     clock.advance(1);
@@ -581,6 +582,18 @@ TEST_F(RecorderCaptureTest, AWindowThatHeldAPasswordFieldIsNotKeptInFrontAndBlan
     deliver(picture());
     ASSERT_TRUE(tickUntilSaved(1));
     EXPECT_EQ(stream->filter.excludedWindows, std::set<std::uint32_t>{loginWindow});
+
+    // In front again, signed in: it shows something else under another title, and is kept.
+    platform::WindowServerWindow inbox = login;
+    inbox.title = "Inbox";
+    windowServer.windows = {inbox, terminal};
+    accessibility.focused = show(editorPID, editor, "Editor", "Inbox", {"Inbox"});
+    clock.advance(1);
+    tick();
+    clock.advance(0.5);
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(2));
+    EXPECT_TRUE(stream->filter.excludedWindows.empty());
 
     // Closed: nothing is blanked any more.
     windowServer.windows = {terminal};

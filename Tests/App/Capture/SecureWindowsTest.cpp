@@ -1,5 +1,6 @@
-// Which windows ask for a secret: held password fields, prompts without accessibility and programs
-// holding the keyboard, on a fake tree, window list and workspace.
+// Which windows ask for a secret: password fields and the windows that hold them until they show
+// something else, prompts without accessibility and programs holding the keyboard, on a fake tree,
+// window list and workspace.
 #include "Capture/SecureWindows.h"
 #include "Platform/Fake/FakeAccessibility.h"
 #include "Platform/Fake/FakeWindowServer.h"
@@ -19,12 +20,18 @@ using platform::WindowType;
 constexpr std::int32_t vault = 50;   // an application with a password entry that can be revealed
 constexpr std::int32_t terminal = 7; // no accessibility of its own
 constexpr std::int32_t askpass = 60; // a prompt without accessibility
+constexpr std::int32_t browser = 70;
+constexpr std::int32_t zenity = 80; // a prompt of a script, with accessibility
 constexpr std::uint32_t vaultWindow = 10;
 constexpr std::uint32_t terminalWindow = 20;
 constexpr std::uint32_t askpassWindow = 30;
+constexpr std::uint32_t browserWindow = 40;
+constexpr std::uint32_t zenityWindow = 50;
 
 const FrontmostApp vaultApp{vault, std::string("org.example.Vault"), std::string("Vault")};
 const FrontmostApp terminalApp{terminal, std::string("xterm"), std::string("XTerm")};
+const FrontmostApp browserApp{browser, std::string("org.example.Browser"), std::string("Browser")};
+const FrontmostApp zenityApp{zenity, std::string("zenity"), std::string("Zenity")};
 
 WindowServerWindow listed(std::uint32_t id, std::int32_t pid, std::string ownerName, std::string title) {
     return {id,
@@ -60,6 +67,33 @@ class SecureWindowsTest : public ::testing::Test {
                                 listed(vaultWindow, vault, "Vault", "Unlock")};
     }
 
+    // A window of the process `pid` with an accessible tree that holds a page at `address` (none when
+    // absent), with a password field in it; the window is named `title`, with `active` as its state.
+    struct Tree {
+        AccessibleElement window;
+        AccessibleElement page;
+        AccessibleElement field;
+    };
+    Tree windowWithField(std::int32_t pid, const std::string& title, std::optional<bool> active,
+                         std::optional<std::string> address = std::nullopt) {
+        FakeAccessibleNode application(AccessibleRole::application);
+        application.pid = pid;
+        FakeAccessibleNode window(AccessibleRole::window);
+        window.pid = pid;
+        window.title = title;
+        window.active = active;
+        Tree tree;
+        tree.window = ax.add(window, ax.add(application));
+        FakeAccessibleNode page(address ? AccessibleRole::webArea : AccessibleRole::other);
+        page.pid = pid;
+        page.document = std::move(address);
+        tree.page = ax.add(page, tree.window);
+        FakeAccessibleNode field(AccessibleRole::secureTextField);
+        field.pid = pid;
+        tree.field = ax.add(field, tree.page);
+        return tree;
+    }
+
     platform::FakeAccessibility ax;
     platform::FakeWindowServer windowServer;
     platform::FakeWorkspace workspace;
@@ -70,7 +104,7 @@ class SecureWindowsTest : public ::testing::Test {
     AccessibleElement passwordField;
 };
 
-TEST_F(SecureWindowsTest, AWindowThatHeldAPasswordFieldStaysSecureUntilItCloses) {
+TEST_F(SecureWindowsTest, APromptThatKeepsItsTitleStaysSecureWithItsFieldRevealedUntilItCloses) {
     vaultInFront();
     EXPECT_FALSE(secure.frontIsSecure(vaultApp)) << "its field is not focused yet";
     EXPECT_TRUE(secure.windowsToBlank().empty());
@@ -102,6 +136,98 @@ TEST_F(SecureWindowsTest, AWindowThatHeldAPasswordFieldStaysSecureUntilItCloses)
     windowServer.open.reset();
     vaultInFront();
     EXPECT_FALSE(secure.frontIsSecure(vaultApp)) << "a new window of the same id";
+}
+
+TEST_F(SecureWindowsTest, ABrowserWindowIsKeptOnceItShowsAnotherPageThanTheOneThatHeldTheSignInField) {
+    const std::string login = "http://localhost/login.html";
+    const Tree tree = windowWithField(browser, "Sign In - Browser", true, login);
+    WindowServerWindow shown = listed(browserWindow, browser, "Browser", "Sign In - Browser");
+    shown.active = true;
+    windowServer.windows = {shown, listed(terminalWindow, terminal, "XTerm", "xterm")};
+    ax.focused = tree.field;
+    EXPECT_TRUE(secure.frontIsSecure(browserApp));
+    EXPECT_EQ(secure.windowsToBlank(), std::set<std::uint32_t>{browserWindow});
+    // The page still shows the field, whatever has the focus and whatever the field shows.
+    ax.focused = tree.page;
+    EXPECT_TRUE(secure.frontIsSecure(browserApp)) << "the focus left the field";
+    ax.at(tree.page).document.reset();
+    EXPECT_TRUE(secure.frontIsSecure(browserApp)) << "a page that cannot be read has not changed";
+    ax.at(tree.page).document = login;
+
+    // The same title, another address: the page went on to another one.
+    ax.at(tree.page).document = "http://localhost/welcome.html";
+    EXPECT_FALSE(secure.frontIsSecure(browserApp));
+    EXPECT_TRUE(secure.windowsToBlank().empty());
+
+    // Signed in again, then another page under another title; the page node stays.
+    ax.focused = tree.field;
+    EXPECT_TRUE(secure.frontIsSecure(browserApp));
+    ax.focused = tree.page;
+    windowServer.windows[0].title = "Harbour Notes - Browser";
+    EXPECT_FALSE(secure.frontIsSecure(browserApp)) << "kept at the next moment";
+    EXPECT_TRUE(secure.windowsToBlank().empty());
+
+    // The field focused while the title changes marks the window again, under its new title.
+    ax.focused = tree.field;
+    windowServer.windows[0].title = "Sign In Again - Browser";
+    EXPECT_TRUE(secure.frontIsSecure(browserApp));
+    ax.focused.reset();
+    EXPECT_TRUE(secure.frontIsSecure(browserApp));
+}
+
+TEST_F(SecureWindowsTest, APromptOfAnotherProgramOverAWindowMarksThePromptsWindowOnly) {
+    // The prompt shows over the browser before the window manager makes it the active window.
+    const Tree prompt = windowWithField(zenity, "Password", true);
+    WindowServerWindow shown = listed(browserWindow, browser, "Browser", "Harbour Notes - Browser");
+    shown.active = true;
+    windowServer.windows = {listed(zenityWindow, zenity, "Zenity", "Password"), shown};
+    ax.focused = prompt.field;
+    EXPECT_FALSE(secure.frontIsSecure(browserApp)) << "the browser's window holds no field";
+    EXPECT_EQ(secure.windowsToBlank(), std::set<std::uint32_t>{zenityWindow});
+    windowServer.windows[1].active = false;
+    windowServer.windows[0].active = true;
+    EXPECT_TRUE(secure.frontIsSecure(zenityApp));
+    EXPECT_EQ(secure.windowsToBlank(), std::set<std::uint32_t>{zenityWindow});
+
+    // Cancelled: the prompt's window closes while its process goes on (a keyring's prompter), and its
+    // field keeps the focus in a window that still says it is active.
+    shown.active = true;
+    windowServer.windows = {shown};
+    windowServer.open = std::vector<std::uint32_t>{browserWindow};
+    for (int moment = 0; moment < 2; ++moment) {
+        EXPECT_FALSE(secure.frontIsSecure(browserApp)) << "moment " << moment;
+        EXPECT_TRUE(secure.windowsToBlank().empty());
+    }
+}
+
+TEST_F(SecureWindowsTest, AFieldOfAProcessShowingNoWindowIsTheFrontWindowsOnlyWhenItsWindowIsNamedSo) {
+    constexpr std::int32_t proxy = 90; // a sandbox's proxy, or a prompter whose window closed
+    struct Case {
+        const char* what;
+        std::optional<std::int32_t> pid;
+        std::optional<std::string> title;
+        std::optional<bool> active;
+        bool secure;
+        std::set<std::uint32_t> blanked;
+    };
+    const std::vector<Case> cases{
+        {"a sandboxed vault", proxy, "Unlock", true, true, {vaultWindow}},
+        {"its state unread", proxy, "Unlock", std::nullopt, true, {vaultWindow}},
+        {"a prompt closed", proxy, "Login Keyring", true, false, {}},
+        {"a window not in use", proxy, "Unlock", false, false, {}},
+        {"nothing told", std::nullopt, "", std::nullopt, true, {}},
+    };
+    for (const Case& c : cases) {
+        SecureWindows fresh{inspector, windowServer, workspace};
+        vaultInFront();
+        const Tree tree = windowWithField(proxy, *c.title, c.active);
+        for (const AccessibleElement& node : {tree.window, tree.page, tree.field}) {
+            ax.at(node).pid = c.pid;
+        }
+        ax.focused = tree.field;
+        EXPECT_EQ(fresh.frontIsSecure(vaultApp), c.secure) << c.what;
+        EXPECT_EQ(fresh.windowsToBlank(), c.blanked) << c.what;
+    }
 }
 
 TEST_F(SecureWindowsTest, TheMarkGoesToTheWindowInUseNotToAnotherOfTheProgramStackedAboveIt) {
