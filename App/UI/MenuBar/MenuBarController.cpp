@@ -142,10 +142,13 @@ void MenuBarController::requestDeletion(std::optional<Deletion> deletion) {
 }
 
 QString MenuBarController::question() const {
+    // What the screen shows now counts as seen: the recorder keeps it again only once it changes.
     if (!pending_ || pending_->kind == Deletion::Kind::today) {
-        return tr("Delete everything recorded today? This can't be undone.");
+        return tr("Delete everything recorded today? This can't be undone. What's on screen now isn't "
+                  "recorded again until it changes.");
     }
-    return tr("Delete everything recorded in the last %1? This can't be undone.")
+    return tr("Delete everything recorded in the last %1? This can't be undone. What's on screen now "
+              "isn't recorded again until it changes.")
         .arg(model_.format().duration(pending_->minutes * 60.0));
 }
 
