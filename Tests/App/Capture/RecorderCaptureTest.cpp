@@ -924,12 +924,33 @@ TEST_F(RecorderCaptureTest, WhilePicturesCannotBeStoredNoMomentIsKeptAndTheStatu
 TEST_F(RecorderCaptureTest, RecognitionThatCannotRunIsQueuedNotMarkedDone) {
     recognizer.setUnavailable("libtesseract.so.5: cannot open shared object file");
     show(editorPID, editor, "Editor", "Draft", {"Short text"});
-    deliver(picture());
+    // The window's frame reaches from 7 to 52 pixels down the picture; its client area starts below
+    // the title bar, and a notification lies over its right side.
+    platform::SampleRegions regions;
+    regions.activeWindow = {{5, 12, 30, 40}};
+    deliver(picture(), 0.005, regions);
     ASSERT_TRUE(tickUntilSaved(1));
     EXPECT_EQ(stored(0).imageState, ostrel::ImageState::segment);
     EXPECT_EQ(stored(0).ocrState, OCRState::queued) << "read by the backlog once recognition can run";
     EXPECT_EQ(stored(0).textSource, TextSource::accessibility());
     EXPECT_EQ(recognizer.calls, 0);
+
+    // What the backlog will not read, once the segment is finished: all of the window's rectangle but
+    // its own client pixels.
+    recorder->suspendCapture().waitForFinished();
+    const std::vector<ostrel::FrameRecord> queued =
+        hub->readSync([&](ostrel::MemoryStore& store) { return store.ocrBacklog(clock.now() + 1, 10); });
+    ASSERT_EQ(queued.size(), 1u);
+    const auto covered = [&](double x, double y) {
+        return std::any_of(
+            queued[0].coveredParts.begin(), queued[0].coveredParts.end(),
+            [&](const ostrel::RelativeRect& part) {
+                return Rect{part.x, part.y, part.width, part.height}.contains({x / 90, y / 80, 0, 0});
+            });
+    };
+    EXPECT_TRUE(covered(20, 9)) << "the title bar";
+    EXPECT_TRUE(covered(40, 30)) << "the notification";
+    EXPECT_FALSE(covered(20, 30)) << "the window's own text";
 }
 
 TEST_F(RecorderCaptureTest, AFailedInsertPostsNothingCountsNothingAndStillAdvances) {
