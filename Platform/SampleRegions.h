@@ -15,8 +15,9 @@ struct SampleRegions {
     // What shows, not blanked, of the windows that show other windows' titles: panels and their task
     // lists, the window manager's switchers, notifications.
     std::vector<ostrel::Rect> titles;
-    // What shows of the active window itself: its frame less every window above it, whatever those
-    // let through. Empty when no active window shows on the display.
+    // What shows of the active window itself: its client area (not the window manager's title bar and
+    // borders) less every window above it, whatever those let through. Empty when no active window
+    // shows on the display.
     std::vector<ostrel::Rect> activeWindow;
 
     bool operator==(const SampleRegions&) const = default;

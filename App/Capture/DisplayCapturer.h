@@ -56,8 +56,9 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
 
     // Called when the stream stops by itself, on a thread of the stream's choosing.
     using StopHandler = std::function<void(DisplayCapturer&, const platform::DisplayStreamError&)>;
-    // Called after a new picture was received, on the stream's thread.
-    using PictureHandler = std::function<void()>;
+    // Called after a new picture was received, on the stream's thread; `released` for the first one
+    // after a hold ended: the picture of all that changed while held.
+    using PictureHandler = std::function<void(bool released)>;
 
     static constexpr std::size_t dirtHistoryLength = 64;
     static constexpr double motionWindow = 30.0;
@@ -97,6 +98,9 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     // The newest picture with the change since the last take, which it clears. The picture stays, so
     // a second take returns it again with no change. Empty when there is no picture.
     Snapshot latestFrame();
+    // The filter the newest picture was blanked by; absent without a picture, or when the stream did
+    // not say.
+    std::optional<platform::DisplayFilter> latestFilter() const;
     // Reads the change state without clearing it.
     ChangeState changeState() const;
     void clearChange();
@@ -150,6 +154,8 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     std::deque<Dirt> recentDirt_;
     std::optional<platform::DisplayStreamConfiguration> lastConfiguration_;
     bool held_ = false;
+    // A hold ended and no picture came since.
+    bool released_ = false;
 };
 
 } // namespace vesperline

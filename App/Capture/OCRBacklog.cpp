@@ -123,8 +123,9 @@ bool OCRBacklog::process(const ostrel::FrameRecord& frame, ostrel::LineDeduper& 
     // On this byte order both formats are BGRA in memory.
     const ostrel::BGRAImageView view{image->constBits(), image->width(), image->height(),
                                      static_cast<std::size_t>(image->bytesPerLine())};
+    // As a moment recognised at once: the window's own pixels only, not what lay over it.
     const std::vector<std::string> recognisedLines =
-        OCRService::orderedLines(ocr_.recognize(view, frame.windowRect));
+        ocr_.windowLines(view, frame.windowRect, frame.coveredParts);
 
     // Teach the de-duplicator what the moment already holds, so only lines new to it and to its
     // window in this run are added.

@@ -30,13 +30,13 @@ class StoreHub;
 
 // Catches up on text recognition that the capture policy did not allow when a moment was kept. While
 // allowed, one run on a background queue takes the queued moments in batches of 20, oldest first
-// (only those older than 20 s whose segment is closed), decodes each picture at full size, reads its
-// text, drops the lines the moment or its window already showed this run, and stores the rest as
-// recognised text, one transaction per moment; a moment whose picture cannot be had is marked
-// failed. While text cannot be recognised or pictures decoded at all, a run leaves every moment queued. The
-// run ends when the backlog is drained, recognition stops being allowed, or a batch holds only moments this
-// run has already tried (a store that keeps failing, a moment that cannot be marked): a later run tries them
-// again.
+// (only those older than 20 s whose segment is closed), decodes each picture at full size, reads the
+// text of its window's own pixels (as a moment recognised at once is read), drops the lines the moment or its
+// window already showed this run, and stores the rest as recognised text, one transaction per moment; a
+// moment whose picture cannot be had is marked failed. While text cannot be recognised or pictures decoded at
+// all, a run leaves every moment queued. The run ends when the backlog is drained, recognition stops being
+// allowed, or a batch holds only moments this run has already tried (a store that keeps failing, a moment
+// that cannot be marked): a later run tries them again.
 class OCRBacklog final {
   public:
     static constexpr std::int64_t batchSize = 20;

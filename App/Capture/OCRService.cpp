@@ -1,5 +1,6 @@
 #include "Capture/OCRService.h"
 
+#include "Rules/FrameMasker.h"
 #include "Runtime/Log.h"
 #include "Search/SnippetBuilder.h"
 #include "Search/TextNormalizer.h"
@@ -79,6 +80,23 @@ OCRService::recognize(const ostrel::BGRAImageView& image,
         qCCritical(Log::ocr(), "OCR failed: %s", error.what());
         return {};
     }
+}
+
+std::vector<std::string> OCRService::windowLines(const ostrel::BGRAImageView& image,
+                                                 const std::optional<ostrel::RelativeRect>& windowRect,
+                                                 const std::vector<ostrel::RelativeRect>& covered) const {
+    if (covered.empty()) {
+        return orderedLines(recognize(image, windowRect));
+    }
+    std::vector<ostrel::Rect> blanks;
+    for (const ostrel::RelativeRect& part : covered) {
+        blanks.push_back({part.x, part.y, part.width, part.height});
+    }
+    const std::optional<ostrel::BGRAImage> own = ostrel::FrameMasker::mask(image, blanks);
+    if (!own) {
+        return {};
+    }
+    return orderedLines(recognize(own->view(), windowRect));
 }
 
 std::vector<std::size_t>

@@ -39,6 +39,14 @@ class OCRService final {
     recognize(const ostrel::BGRAImageView& image,
               const std::optional<ostrel::RelativeRect>& regionOfInterest) const;
 
+    // The lines of a window in the picture, in reading order: `windowRect` read as `recognize` reads a
+    // region, with `covered` (what lay over the window, in units of the picture) blanked in a copy
+    // first, so that a panel or a notification over the window is not read as its text. What cannot
+    // be blanked is not read at all. The one rule for a moment recognised at once and one recognised later.
+    std::vector<std::string> windowLines(const ostrel::BGRAImageView& image,
+                                         const std::optional<ostrel::RelativeRect>& windowRect,
+                                         const std::vector<ostrel::RelativeRect>& covered) const;
+
     // The texts of the confident observations, top to bottom, then left to right within a row of
     // 1/200 of the image height.
     static std::vector<std::string> orderedLines(const std::vector<platform::TextObservation>& observations);

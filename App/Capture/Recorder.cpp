@@ -160,8 +160,8 @@ QFuture<void> Recorder::suspendCapture() {
 void Recorder::resumeCapture() {
     queue_.async([this] {
         holding_ = false;
-        deduper_.reset();
-        states_.clear();
+        // The hold was for a deletion: what the deleted moments showed, their pictures and their
+        // lines, counts as seen, so a screen that still shows it is not kept again until it changes.
         lookAgain();
     });
 }

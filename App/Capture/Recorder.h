@@ -173,7 +173,8 @@ class Recorder final {
     void applyConfig(const RecorderConfig& config);
     // Holds capture and finishes every open segment; the future finishes when none is open.
     QFuture<void> suspendCapture();
-    // Ends the hold; every display is judged afresh.
+    // Ends the hold and looks at the screen again; what was seen before it (the pictures and lines of
+    // moments deleted meanwhile too) is not kept again until the screen changes.
     void resumeCapture();
     // Finishes the open segments in the background, so the views see every kept picture.
     void closeAllSegments();
@@ -236,6 +237,10 @@ class Recorder final {
     bool picturesStillWait(const FrontmostApp& app, double now, const std::function<double()>& idle) const;
     void tickDisplays(const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
                       double now, ostrel::Time date, double idle);
+    // The stream of `display` took its picture once let go: looked at now when the tick that let it go
+    // would have kept it and the picture is blanked by the judgement of now (else the stream takes
+    // another for it, which the next tick looks at).
+    void releasedPictureCame(std::uint32_t display);
 
     // Keeping a moment (RecorderCapture.cpp).
     void captureFrame(std::uint32_t display, DisplayCapturer& capturer, bool isActive,
@@ -314,6 +319,9 @@ class Recorder final {
         std::map<std::uint32_t, std::uint64_t> pictures;
     };
     std::optional<LookedAt> lookedAt_;
+    // A tick let a held stream go while the gate would keep what changed: the picture the stream
+    // takes then is looked at as it comes, not a tick later.
+    bool lookAtReleasedPicture_ = false;
     std::uint32_t activeDisplay_ = 0;
     // The displays as the current tick found them.
     std::vector<platform::DisplayInfo> displays_;

@@ -34,26 +34,22 @@ std::optional<std::vector<ostrel::Rect>> activeWindowPart(const DisplayCapturer:
     return ostrel::PictureRegions::relative(snapshot.regions->activeWindow, snapshot.width, snapshot.height);
 }
 
-// A copy of the picture in which only the active window's own pixels show within what recognition
-// reads (the window's rectangle, or all of it): what lies over the window (a panel, a switcher, a
-// notification) is not the window's text. Absent when nothing is to be hidden, or the stream did not
-// say where the window shows.
-std::optional<ostrel::BGRAImage> activeWindowOnly(const ostrel::BGRAImageView& picture,
-                                                  const DisplayCapturer::Snapshot& snapshot,
-                                                  const std::optional<ostrel::RelativeRect>& windowRect) {
+// What of the window's rectangle (or all of the picture) is not the active window's own pixels: what
+// lies over it (a panel, a switcher, a notification) and its frame, which recognition does not read.
+// None when the stream did not say where the window shows.
+std::vector<ostrel::RelativeRect> coveredParts(const DisplayCapturer::Snapshot& snapshot,
+                                               const std::optional<ostrel::RelativeRect>& windowRect) {
     const std::optional<std::vector<ostrel::Rect>> own = activeWindowPart(snapshot);
     if (!own) {
-        return std::nullopt;
+        return {};
     }
     const ostrel::RelativeRect area = windowRect.value_or(ostrel::RelativeRect::full());
-    const std::vector<ostrel::Rect> hidden =
-        ostrel::PictureRegions::outside({area.x, area.y, area.width, area.height}, *own);
-    if (hidden.empty()) {
-        return std::nullopt;
+    std::vector<ostrel::RelativeRect> covered;
+    for (const ostrel::Rect& part :
+         ostrel::PictureRegions::outside({area.x, area.y, area.width, area.height}, *own)) {
+        covered.push_back({part.x, part.y, part.width, part.height});
     }
-    std::optional<ostrel::BGRAImage> copy = ostrel::FrameMasker::mask(picture, hidden);
-    // What cannot be told apart is not read at all.
-    return copy ? copy : ostrel::FrameMasker::mask(picture, {{0, 0, 1, 1}});
+    return covered;
 }
 
 // Whether the blanks of the picture, the stream's and `masks`, take a piece of the active window's
@@ -309,15 +305,14 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
 
     ostrel::TextSource source = lines.empty() ? ostrel::TextSource() : ostrel::TextSource::accessibility();
     ostrel::OCRState ocrState = ostrel::OCRState::notNeeded;
+    // Only the window's own pixels are read, now or later.
+    const std::vector<ostrel::RelativeRect> covered =
+        isActive ? coveredParts(snapshot, windowRect) : std::vector<ostrel::RelativeRect>{};
     if (!recognisable) {
         ocrState = ostrel::OCRState::notNeeded;
     } else if (policy_.ocrNow && !ocr_.unavailableReason()) {
-        // Only the window's own pixels are read: what lies over it is blanked in a copy first.
-        const std::optional<ostrel::BGRAImage> ownPixels =
-            isActive ? activeWindowOnly(picture, snapshot, windowRect) : std::nullopt;
-        const auto observations = ocr_.recognize(ownPixels ? ownPixels->view() : picture, recognitionRect);
         const std::vector<std::string> ocrLines = ostrel::LineSplitter::lines(
-            joined(OCRService::orderedLines(observations)), maxLineCharacters, maxLines);
+            joined(ocr_.windowLines(picture, recognitionRect, covered)), maxLineCharacters, maxLines);
         if (namesAHiddenWindow(judge_, config_, ocrLines)) {
             deduper_.forget(newLines, context);
             dropForPrivacy();
@@ -369,6 +364,9 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     frame.lines = std::move(newLines);
     // What the recognition of a later moment reads.
     frame.windowRect = recognitionRect;
+    if (ocrState == ostrel::OCRState::queued) {
+        frame.coveredParts = covered;
+    }
     SavingIssue issue = position ? SavingIssue::none : picturesMissing();
     if (issue == SavingIssue::none && isActive && blanksActiveWindow(snapshot, blanks)) {
         issue = SavingIssue::windowPartlyBlanked;

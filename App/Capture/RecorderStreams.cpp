@@ -165,13 +165,16 @@ void Recorder::streamWork(std::vector<std::shared_ptr<DisplayCapturer>> stopping
                                         });
                 }
             });
-            capturer->setOnPicture([handle = std::weak_ptr<Handle>(handle_), resting = resting_] {
-                if (resting->load()) {
-                    if (const auto live = handle.lock()) {
-                        post(live, [](Recorder& recorder) { recorder.wake(); });
+            capturer->setOnPicture(
+                [handle = std::weak_ptr<Handle>(handle_), resting = resting_, id](bool released) {
+                    if (released || resting->load()) {
+                        if (const auto live = handle.lock()) {
+                            post(live, [released, id](Recorder& recorder) {
+                                released ? recorder.releasedPictureCame(id) : recorder.wake();
+                            });
+                        }
                     }
-                }
-            });
+                });
             // X11 sizes displays in pixels: one pixel per point.
             capturer->start(filter,
                             streamConfiguration(display->bounds.width, display->bounds.height, 1, interval));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace vesperline {
 
@@ -35,11 +36,14 @@ void Recorder::tick() {
         skip(SkipReason::ownApp(), false, now);
         return;
     }
-    // Asked of the desktop only when the tick needs it: a still screen does not.
+    // Asked of the desktop only when the tick needs it: a still screen does not. An idle time that
+    // cannot be read (a server without the screen-saver extension) is no input: taken as input, every
+    // blink of a caret would count as something typed.
     std::optional<double> idleSeconds;
     const auto idle = [&] {
         if (!idleSeconds) {
-            idleSeconds = services_.userIdle.secondsSinceLastInput().value_or(0);
+            idleSeconds =
+                services_.userIdle.secondsSinceLastInput().value_or(std::numeric_limits<double>::infinity());
         }
         return *idleSeconds;
     };
@@ -92,6 +96,17 @@ void Recorder::tick() {
     }
     lookedAt_ = LookedAt{*app, picturesReceived()};
     tickDisplays(*app, window, context, now, date, idle());
+}
+
+void Recorder::releasedPictureCame(std::uint32_t display) {
+    const auto capturer = capturers_.find(display);
+    if (lookAtReleasedPicture_ && capturer != capturers_.end() &&
+        capturer->second->latestFilter() == streamFilter()) {
+        lookAtReleasedPicture_ = false;
+        tick();
+    } else {
+        wake();
+    }
 }
 
 bool Recorder::stillSinceLastLook(const FrontmostApp& app, double now,
@@ -159,6 +174,8 @@ void Recorder::tickDisplays(const FrontmostApp& app, const WindowSnapshot& windo
                             double now, ostrel::Time date, double idle) {
     const ostrel::AppCategory category = ostrel::AppCatalog::category(app.bundleID);
     const bool mediaApp = category == ostrel::AppCategory::media || category == ostrel::AppCategory::call;
+    // This tick looks at every picture that came before it.
+    lookAtReleasedPicture_ = false;
     for (const auto& [display, capturer] : capturers_) {
         const bool isActive = display == activeDisplay_;
         const std::string label = isActive ? context : "display-" + std::to_string(display);
@@ -209,7 +226,16 @@ void Recorder::tickDisplays(const FrontmostApp& app, const WindowSnapshot& windo
         capturer->holdPictures(hold);
         if (hold || wasHeld) {
             // Let go, the stream takes a picture of all that changed while held: the newest one is
-            // older than that and is not judged.
+            // older than that and is not judged. Where the gate would keep a change now, that picture
+            // is looked at as soon as it comes.
+            if (!hold) {
+                ostrel::GateInput changed = input;
+                changed.changed = true;
+                changed.dirtyFraction =
+                    std::max(input.dirtyFraction, ostrel::FrameGate::minimumDirtyFraction);
+                lookAtReleasedPicture_ =
+                    lookAtReleasedPicture_ || ostrel::FrameGate::shouldCapture(changed, policy_);
+            }
             continue;
         }
         if (ostrel::FrameGate::shouldCapture(input, policy_)) {

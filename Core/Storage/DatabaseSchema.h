@@ -97,6 +97,17 @@ inline constexpr const char* pendingRewritesStatement = "CREATE TABLE IF NOT EXI
                                                         "    created REAL NOT NULL\n"
                                                         ");";
 
+// Version 5: what lay over a moment's window, which the recognition of its picture does not read; gone
+// with the moment.
+inline constexpr const char* coveredPartsScript =
+    "CREATE TABLE IF NOT EXISTS frame_covered_parts (\n"
+    "    frame_id INTEGER PRIMARY KEY,\n"
+    "    rects TEXT NOT NULL\n"
+    ");\n"
+    "CREATE TRIGGER IF NOT EXISTS frame_covered_parts_delete AFTER DELETE ON frames BEGIN\n"
+    "    DELETE FROM frame_covered_parts WHERE frame_id = old.id;\n"
+    "END;";
+
 // SQLite 3.43.0 and later can delete rows of a contentless table with a plain DELETE.
 inline bool supportsContentlessDelete(int libraryVersion) {
     return libraryVersion >= 3043000;

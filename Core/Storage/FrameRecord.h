@@ -37,6 +37,9 @@ struct FrameRecord {
     std::int64_t keyframe = 0; // 0 untouched, 1 kept as key frame by thinning, 2 picture dropped
     std::int64_t bytes = 0;
     std::optional<RelativeRect> windowRect;
+    // Read only with the OCR backlog. What lay over the window within `windowRect` when the picture was taken
+    // (other windows, a panel, a notification), in units of the picture: recognition does not read it.
+    std::vector<RelativeRect> coveredParts;
 
     std::string displayTitle() const { return ostrel::displayTitle(windowTitle, appName, appBundleID); }
 

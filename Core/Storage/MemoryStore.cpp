@@ -83,6 +83,7 @@ void MemoryStore::createSchema() {
     db_->execute(DatabaseSchema::pendingRewritesStatement);
     db_->execute(DatabaseSchema::fullTextStatement(library));
     db_->execute(DatabaseSchema::searchAidsScript);
+    db_->execute(DatabaseSchema::coveredPartsScript);
     db_->run("INSERT OR REPLACE INTO meta (key, value) VALUES ('fts_contentless_delete', ?)",
              {SQLValue::text(DatabaseSchema::supportsContentlessDelete(library) ? "1" : "0")});
     db_->run("INSERT OR IGNORE INTO meta (key, value) VALUES ('created_at', ?)",
@@ -100,6 +101,9 @@ void MemoryStore::upgrade(std::int64_t fromVersion) {
     if (fromVersion < 4) {
         db_->execute(DatabaseSchema::searchAidsScript);
         db_->execute(DatabaseSchema::fillSearchAidsScript);
+    }
+    if (fromVersion < 5) {
+        db_->execute(DatabaseSchema::coveredPartsScript);
     }
     db_->execute("PRAGMA user_version = " + std::to_string(schemaVersion));
 }

@@ -35,7 +35,7 @@ class RelevanceCut;
 // Its operations are grouped over several source files, one per area, declared in sections below.
 class MemoryStore final {
   public:
-    static constexpr int schemaVersion = 4;
+    static constexpr int schemaVersion = 5;
 
     // Opened read-write, a file of a newer schema than `schemaVersion` is refused with
     // NewerMemoryError before anything of it is changed.
@@ -85,6 +85,10 @@ class MemoryStore final {
     // index's form (TextNormalizer::indexForm).
     static std::string searchableURL(const std::optional<std::string>& url);
     static FrameRecord readFrameRecord(const SQLRow& row);
+    // A moment's covered parts as stored, and back; text that does not read as them covers the whole
+    // window, so that nothing over it is read as its text.
+    static std::string coveredPartsText(const std::vector<RelativeRect>& parts);
+    static std::vector<RelativeRect> coveredPartsOf(const std::optional<std::string>& text);
     static FrameSummary readFrameSummary(const SQLRow& row);
 
     // ---- Segment rows, deletion and maintenance -----------------------------------------------

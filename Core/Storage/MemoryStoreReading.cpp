@@ -170,10 +170,17 @@ std::vector<MemoryStore::TitleCount> MemoryStore::topTitles(Time from, Time to, 
 }
 
 std::vector<FrameRecord> MemoryStore::ocrBacklog(Time before, std::int64_t limit) {
+    constexpr int coveredColumn = 24;
     return db_->query(
-        frameRecordHead +
-            "\nWHERE f.ocr_state = 1 AND f.ts < ? AND (s.id IS NULL OR s.closed = 1) ORDER BY f.ts LIMIT ?",
-        {SQLValue::real(before), SQLValue::integer(limit)}, true, readFrameRecord);
+        std::string("SELECT ") + frameRecordColumns +
+            ", c.rects FROM frames f LEFT JOIN segments s ON s.id = f.segment_id LEFT JOIN "
+            "frame_covered_parts c ON c.frame_id = f.id\nWHERE f.ocr_state = 1 AND f.ts < ? AND "
+            "(s.id IS NULL OR s.closed = 1) ORDER BY f.ts LIMIT ?",
+        {SQLValue::real(before), SQLValue::integer(limit)}, true, [](const SQLRow& row) {
+            FrameRecord record = readFrameRecord(row);
+            record.coveredParts = coveredPartsOf(row.text(coveredColumn));
+            return record;
+        });
 }
 
 std::int64_t MemoryStore::queuedOCRCount() {

@@ -39,6 +39,7 @@ constexpr CopiedTable copiedTables[] = {
     {"daily_stats", "sqlite_autoindex_daily_stats_1"},
     {"summaries", "sqlite_autoindex_summaries_1"},
     {"pending_rewrites", nullptr},
+    {"frame_covered_parts", nullptr},
 };
 
 // What walking one table of the damaged memory gave.
@@ -336,6 +337,7 @@ RebuildLosses MemoryStore::rebuild(const fs::path& source, const fs::path& desti
         // The text of a moment whose row was lost is lost with it; kept, it would hold the id that
         // the next new moment takes, and refuse that moment.
         db.execute("DELETE FROM main.frame_text WHERE frame_id NOT IN (SELECT id FROM main.frames)");
+        db.execute("DELETE FROM main.frame_covered_parts WHERE frame_id NOT IN (SELECT id FROM main.frames)");
         // Every moment is stored with a text row, empty or not.
         losses.texts = count(
             db, "SELECT count(*) FROM main.frames WHERE id NOT IN (SELECT frame_id FROM main.frame_text)");

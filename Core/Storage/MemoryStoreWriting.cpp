@@ -5,6 +5,10 @@
 #include "Support/Graphemes.h"
 #include "Support/JoinedLines.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
 namespace ostrel {
 namespace {
 
@@ -70,6 +74,36 @@ void removeIndexRow(SQLiteDatabase& db, bool plainDelete, const std::vector<SQLV
 
 } // namespace
 
+std::string MemoryStore::coveredPartsText(const std::vector<RelativeRect>& parts) {
+    nlohmann::json rects = nlohmann::json::array();
+    for (const RelativeRect& part : parts) {
+        rects.push_back({part.x, part.y, part.width, part.height});
+    }
+    return rects.dump();
+}
+
+std::vector<RelativeRect> MemoryStore::coveredPartsOf(const std::optional<std::string>& text) {
+    std::vector<RelativeRect> parts;
+    if (!text) {
+        return parts;
+    }
+    const nlohmann::json rects = nlohmann::json::parse(*text, nullptr, false);
+    if (!rects.is_array()) {
+        // Nothing of the window can be told apart: all of it counts as covered.
+        return {RelativeRect::full()};
+    }
+    for (const nlohmann::json& rect : rects) {
+        if (!rect.is_array() || rect.size() != 4 ||
+            !std::all_of(rect.begin(), rect.end(),
+                         [](const nlohmann::json& value) { return value.is_number(); })) {
+            return {RelativeRect::full()};
+        }
+        parts.push_back(
+            {rect[0].get<double>(), rect[1].get<double>(), rect[2].get<double>(), rect[3].get<double>()});
+    }
+    return parts;
+}
+
 std::string MemoryStore::searchableURL(const std::optional<std::string>& url) {
     return TextNormalizer::indexForm(withoutSchemeAndWWW(url));
 }
@@ -112,6 +146,10 @@ std::int64_t MemoryStore::insertFrame(const NewFrame& frame) {
         db_->run("INSERT INTO frame_text (frame_id, body) VALUES (?, ?)",
                  {SQLValue::integer(id), SQLValue::text(body)});
         db_->run(ftsInsertStatement, indexedValues(id, frame.windowTitle, frame.url, body));
+        if (!frame.coveredParts.empty()) {
+            db_->run("INSERT INTO frame_covered_parts (frame_id, rects) VALUES (?, ?)",
+                     {SQLValue::integer(id), SQLValue::text(coveredPartsText(frame.coveredParts))});
+        }
         return id;
     });
 }

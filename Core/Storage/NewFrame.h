@@ -33,6 +33,9 @@ struct NewFrame {
     std::vector<std::string> lines;
     std::int64_t bytes = 0;
     std::optional<RelativeRect> windowRect;
+    // What lay over the window within `windowRect` when the picture was taken (other windows, a
+    // panel, a notification), in units of the picture: recognition does not read it.
+    std::vector<RelativeRect> coveredParts;
 };
 
 } // namespace ostrel

@@ -296,6 +296,8 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         if (geometry && origin) {
             at = QPoint(origin->dst_x, origin->dst_y);
             windowFacts.client = QRect(*at, QSize(geometry->width, geometry->height));
+            stack[i].clientArea = ostrel::Rect{double(origin->dst_x), double(origin->dst_y),
+                                               double(geometry->width), double(geometry->height)};
         }
         windowFacts.clientShape = shapeOf(connection, request.shape, at);
         windowFacts.declaredOpaque = declaredOpaqueOf(opaque, at);
@@ -349,7 +351,9 @@ QRegion activeWindowPart(const std::vector<X11StackedWindow>& stack, const ostre
     for (auto window = stack.rbegin(); window != stack.rend(); ++window) {
         const QRect frame = pixels(window->frame);
         if (window->active) {
-            return QRegion(frame.intersected(pixels(area))).subtracted(above);
+            // Its text is in the client window: the title bar's words are the window manager's.
+            const QRect own = window->clientArea ? frame.intersected(pixels(*window->clientArea)) : frame;
+            return QRegion(own.intersected(pixels(area))).subtracted(above);
         }
         above += frame;
     }

@@ -22,6 +22,9 @@ struct X11StackedWindow {
     xcb_window_t client = XCB_NONE;
     // Global screen coordinates of the whole window, decorations and border included.
     ostrel::Rect frame;
+    // Global screen coordinates of the client window: the frame less its title bar and borders. Absent
+    // when the server cannot tell.
+    std::optional<ostrel::Rect> clientArea;
     // The process that made the client window; absent when the server cannot tell.
     std::optional<std::int32_t> pid;
     // What of the screen it hides from what lies below it (`coveringRegion`): nothing when a
@@ -66,9 +69,9 @@ std::vector<X11VisiblePart> visibleParts(const std::vector<X11StackedWindow>& st
                                          const std::function<bool(const X11StackedWindow&)>& toBlank,
                                          const ostrel::Rect& area);
 
-// What shows of the active window itself within `area`: its frame less the frames of every window
-// above it, whatever those let through (their pixels are not the active window's). Empty when no
-// window of `stack` is active.
+// What shows of the active window itself within `area`: its client area (the whole frame where it
+// cannot be read) less the frames of every window above it, whatever those let through (their pixels
+// are not the active window's). Empty when no window of `stack` is active.
 QRegion activeWindowPart(const std::vector<X11StackedWindow>& stack, const ostrel::Rect& area);
 
 } // namespace vesperline::platform

@@ -103,6 +103,34 @@ TEST_F(MemoryStoreWritingTest, InsertedMomentReadsBackInFull) {
                             made.windowTitle, made.url, ImageState::segment, "segments/a.mp4", 17}));
 }
 
+// What lay over a queued moment's window reaches the recognition that reads it later, and goes with
+// the moment; a value that cannot be read covers the whole window rather than none of it.
+TEST_F(MemoryStoreWritingTest, CoveredPartsOfAQueuedMomentReachItsRecognitionAndGoWithIt) {
+    const std::vector<RelativeRect> covered = {{0.1, 0.1, 0.6, 0.03}, {0.5, 0.125, 0.2, 0.1}};
+    NewFrame queued;
+    queued.timestamp = 100;
+    queued.ocrState = OCRState::queued;
+    queued.windowRect = RelativeRect{0.1, 0.1, 0.6, 0.6};
+    queued.coveredParts = covered;
+    const std::int64_t id = store.insertFrame(queued);
+    NewFrame open = queued;
+    open.coveredParts.clear();
+    const std::int64_t uncovered = store.insertFrame(open);
+    std::vector<FrameRecord> backlog = store.ocrBacklog(200, 10);
+    ASSERT_EQ(backlog.size(), 2u);
+    EXPECT_EQ(backlog[0].coveredParts, covered);
+    EXPECT_TRUE(backlog[1].coveredParts.empty());
+    EXPECT_EQ(store.db().scalarInt("SELECT count(*) FROM frame_covered_parts"), 1)
+        << "none for an open window";
+
+    store.db().run("UPDATE frame_covered_parts SET rects = '[[0.1, \"x\"]]'", {});
+    backlog = store.ocrBacklog(200, 10);
+    EXPECT_EQ(backlog.at(0).coveredParts, std::vector<RelativeRect>{RelativeRect::full()});
+
+    store.deleteFrames({id, uncovered});
+    EXPECT_EQ(store.db().scalarInt("SELECT count(*) FROM frame_covered_parts"), 0);
+}
+
 TEST_F(MemoryStoreWritingTest, MomentWithoutTextStillGetsItsTextAndIndexRows) {
     const std::int64_t id = store.insertFrame(frame({}, "Lonely Title"));
     EXPECT_EQ(body(id), "");

@@ -533,6 +533,18 @@ TEST_F(DisplayStreamTest, WhileAnExcludedWindowIsOpenAPanelIsBlankedAndOtherwise
     EXPECT_TRUE(inside(sample.regions->blanked, panelX, panelY));
     EXPECT_TRUE(inside(sample.regions->activeWindow, 500, 400)) << "the vault is the active window";
     EXPECT_FALSE(inside(sample.regions->activeWindow, panelX, panelY));
+    // Its text is read from its client window, not from the title bar the window manager draws.
+    std::optional<X11StackedWindow> framed;
+    for (const X11StackedWindow& stacked : readWindowStack(*x11)) {
+        if (stacked.pid == vault->pid()) {
+            framed = stacked;
+        }
+    }
+    ASSERT_TRUE(framed && framed->clientArea);
+    ASSERT_GT(framed->clientArea->y, framed->frame.y + 2) << "the window manager drew a title bar";
+    const int middle = int(framed->clientArea->x + framed->clientArea->width / 2);
+    EXPECT_FALSE(inside(sample.regions->activeWindow, middle, int(framed->frame.y + 1))) << "its title bar";
+    EXPECT_TRUE(inside(sample.regions->activeWindow, middle, int(framed->clientArea->y + 1)));
 
     // Minimised, the vault leaves the screen, once the window manager's animation of it ended, but not
     // the task list of a panel. A window shown then marks a picture taken since.

@@ -106,6 +106,10 @@ TEST(X11WindowStackTest, WhatShowsOfTheActiveWindowItself) {
               QRegion(100, 100, 400, 250).subtracted(QRegion(200, 150, 50, 50)));
     EXPECT_EQ(activeWindowPart({active}, {0, 0, 300, 800}), QRegion(100, 100, 200, 300)) << "within the area";
     EXPECT_TRUE(activeWindowPart({below, panel}, monitor).isEmpty()) << "no active window";
+
+    // Framed by the window manager: its title bar and borders are not the window's own text.
+    active.clientArea = ostrel::Rect{104, 124, 392, 272};
+    EXPECT_EQ(activeWindowPart({below, active, panel}, monitor), QRegion(104, 124, 392, 226));
 }
 
 TEST(X11WindowStackTest, WhatAWindowCovers) {

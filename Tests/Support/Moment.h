@@ -58,6 +58,13 @@ class Moment {
         return *this;
     }
 
+    // Recognition reads `rect` of the picture, less what lay over the window there.
+    Moment& window(ostrel::RelativeRect rect, std::vector<ostrel::RelativeRect> covered = {}) {
+        frame_.windowRect = rect;
+        frame_.coveredParts = std::move(covered);
+        return *this;
+    }
+
     const ostrel::NewFrame& frame() const { return frame_; }
     operator const ostrel::NewFrame&() const { return frame_; }
 

@@ -1,6 +1,7 @@
 #include "Capture/OCRBacklog.h"
 #include "Capture/OCRService.h"
 #include "Platform/Fake/FakeVideoFiles.h"
+#include "Rules/FrameMasker.h"
 #include "Runtime/MainThread.h"
 #include "Store/FrameImageLoader.h"
 #include "Store/StoreHub.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 namespace vesperline {
@@ -27,6 +29,8 @@ constexpr ostrel::Time t0 = 1740827109;
 class ScriptedRecognizer final : public platform::TextRecognizer {
   public:
     std::map<int, std::vector<std::string>> linesByWidth;
+    // Lines shown at these places (in units of the picture) of every picture: read unless blanked.
+    std::vector<std::pair<ostrel::Rect, std::string>> shownAt;
     // Runs on the backlog's queue before each answer.
     std::function<void(int width)> onRecognize;
     std::atomic<int> calls{0};
@@ -48,6 +52,14 @@ class ScriptedRecognizer final : public platform::TextRecognizer {
             const std::size_t row = lines.size() - 1 - i;
             observations.push_back({{0.1, 0.9 - 0.1 * static_cast<double>(row), 0.5, 0.05},
                                     platform::TextObservation::Candidate{lines[row], 1.0, {}}});
+        }
+        for (const auto& [place, line] : shownAt) {
+            const std::uint8_t* pixel = image.row(int((place.y + place.height / 2) * image.height)) +
+                                        4 * int((place.x + place.width / 2) * image.width);
+            if (std::memcmp(pixel, ostrel::FrameMasker::fillPixel, 4) != 0) {
+                observations.push_back({{place.x, 1 - place.y - place.height, place.width, place.height},
+                                        platform::TextObservation::Candidate{line, 1.0, {}}});
+            }
         }
         return observations;
     }
@@ -153,6 +165,28 @@ TEST_F(OCRBacklogTest, QueuedMomentsGetTheirNewLinesAndBecomeFindable) {
     });
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].frame.id, second);
+}
+
+// A moment recognised later reads its window as one recognised at once does: what lay over the window
+// (a notification, a panel) and the window manager's title bar, told with the moment, are not its text.
+TEST_F(OCRBacklogTest, WhatLayOverTheWindowIsNotReadAsItsText) {
+    const ostrel::RelativeRect window{0.1, 0.1, 0.6, 0.6};
+    const ostrel::Rect titleBar{0.1, 0.1, 0.6, 0.03};
+    const ostrel::Rect notification{0.5, 0.12, 0.2, 0.1};
+    recognizer.shownAt = {{titleBar, "notes.txt - Editor"},
+                          {{0.15, 0.3, 0.3, 0.05}, "Quarterly figures"},
+                          {notification, "New message from Ayla"}};
+    const std::int64_t s = segment("segments/d/1-1.mp4", {800, 801});
+    const std::int64_t framed = insert(queued(s, 0, 90).window(
+        window, {{titleBar.x, titleBar.y, titleBar.width, titleBar.height},
+                 {notification.x, notification.y, notification.width, notification.height}}));
+    const std::int64_t open = insert(queued(s, 1, 80).title("Open").window(window));
+
+    runToEnd();
+
+    EXPECT_EQ(text(framed), "Quarterly figures");
+    EXPECT_EQ(text(open), "notes.txt - Editor\nNew message from Ayla\nQuarterly figures")
+        << "nothing was told to lie over it";
 }
 
 TEST_F(OCRBacklogTest, OneRunAtATimeAndOnlyWhileAllowed) {

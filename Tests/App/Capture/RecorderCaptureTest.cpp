@@ -253,18 +253,25 @@ TEST_F(RecorderCaptureTest, AStillScreenWithSomethingBlinkingKeepsNoRepeat) {
         {"caret of an editor", editorPID, editor, {longDraft}, {300, 200, 2, 14}},
         {"clock of a panel", terminalPID, "xterm", {}, {900, 0, 40, 16}},
     };
+    // Without the screen-saver extension the idle time cannot be read: that is no input either.
+    constexpr double unknownIdle = -1;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        show(c.pid, c.bundleID, c.bundleID, c.name, c.texts);
-        deliver(screen());
-        const std::size_t before = saved.size();
-        ASSERT_TRUE(tickUntilSaved(before + 1));
-        userIdle.seconds = 1000;
-        for (int blink = 1; blink <= 40; ++blink) {
-            tickWith(blink % 2 ? screen({c.blinking}) : screen(), 2, 0.004);
+        for (const double idle : {1000.0, unknownIdle}) {
+            const std::string title =
+                std::string(c.name) + (idle == unknownIdle ? ", idle time unknown" : "");
+            SCOPED_TRACE(title);
+            show(c.pid, c.bundleID, c.bundleID, title, c.texts);
+            deliver(screen());
+            const std::size_t before = saved.size();
+            ASSERT_TRUE(tickUntilSaved(before + 1));
+            userIdle.seconds = idle;
+            // Past several heartbeats, each met with the caret shown or hidden in turn.
+            for (int blink = 1; blink <= 30; ++blink) {
+                tickWith(blink % 2 ? screen({c.blinking}) : screen(), 3, 0.004);
+            }
+            EXPECT_EQ(saved.size(), before + 1) << "repeats kept";
+            userIdle.seconds = 5;
         }
-        EXPECT_EQ(saved.size(), before + 1) << "repeats kept";
-        userIdle.seconds = 5;
     }
 }
 
@@ -353,9 +360,8 @@ TEST_F(RecorderCaptureTest, TheLastLineTypedIsKeptOnceTheTypingStops) {
     clock.advance(1.3);
     tick();
     EXPECT_FALSE(stream().isHeld()) << "once the typing stops the stream takes what changed";
-    EXPECT_EQ(saved.size(), 2u) << "the picture from before is not judged";
-    clock.advance(1);
-    tick();
+    // The tick that lets the stream go is the first the pause allows: the picture the stream takes
+    // then is looked at as it comes, not a tick later.
     ASSERT_EQ(saved.size(), 3u) << "the end of the line, once the typing stopped";
     EXPECT_NE(textOf(2).find("lanternfish"), std::string::npos) << textOf(2);
 
@@ -363,6 +369,34 @@ TEST_F(RecorderCaptureTest, TheLastLineTypedIsKeptOnceTheTypingStops) {
     userIdle.seconds = 30;
     tickWith(screen({whole[0], whole[1], {300, 300, 8, 14}}), 20, 0.004);
     EXPECT_EQ(saved.size(), 3u);
+}
+
+// A line typed, a pause, and at once another window: the line is kept at the first tick the pause
+// allows, from the picture the stream takes once let go, before the other window comes to the front.
+TEST_F(RecorderCaptureTest, ALineTypedJustBeforeASwitchIsKeptAtTheFirstTickThePauseAllows) {
+    show(terminalPID, "xterm", "XTerm", "Terminal", {});
+    recognizer.observations = {{Rect{0.05, 0.1, 0.4, 0.04}, {{"$ ls", 0.9, {}}}}};
+    const Rect prompt{48, 54, 32, 14};
+    deliver(screen({prompt}));
+    ASSERT_TRUE(tickUntilSaved(1));
+
+    userIdle.seconds = 0.3;
+    tickWith(screen({prompt, {48, 81, 40, 14}}), 1, 0.002);
+    ASSERT_TRUE(stream().isHeld()) << "typing";
+    recognizer.observations.push_back({Rect{0.05, 0.15, 0.4, 0.04}, {{"$ echo quillfeather", 0.9, {}}}});
+    deliver(screen({prompt, {48, 81, 160, 14}}), 0.002);
+    userIdle.seconds = 1.3;
+    clock.advance(1);
+    tick();
+    ASSERT_EQ(saved.size(), 2u) << "kept at the tick the pause first allows it";
+    EXPECT_NE(textOf(1).find("quillfeather"), std::string::npos) << textOf(1);
+
+    show(editorPID, editor, "Editor", "Draft", {longDraft});
+    recognizer.observations.clear();
+    userIdle.seconds = 0.2;
+    deliver(picture());
+    ASSERT_TRUE(tickUntilSaved(3)) << "the other window, once settled";
+    EXPECT_EQ(stored(2).appBundleID, editor);
 }
 
 TEST_F(RecorderCaptureTest, AStillScreenIsReadAgainOnlyOnceANewPictureOrAnotherApplicationComes) {
@@ -903,12 +937,33 @@ TEST_F(RecorderCaptureTest, WhilePicturesCannotBeStoredNoMomentIsKeptAndTheStatu
 TEST_F(RecorderCaptureTest, RecognitionThatCannotRunIsQueuedNotMarkedDone) {
     recognizer.setUnavailable("libtesseract.so.5: cannot open shared object file");
     show(editorPID, editor, "Editor", "Draft", {"Short text"});
-    deliver(picture());
+    // The window's frame reaches from 7 to 52 pixels down the picture; its client area starts below
+    // the title bar, and a notification lies over its right side.
+    platform::SampleRegions regions;
+    regions.activeWindow = {{5, 12, 30, 40}};
+    deliver(picture(), 0.005, regions);
     ASSERT_TRUE(tickUntilSaved(1));
     EXPECT_EQ(stored(0).imageState, ostrel::ImageState::segment);
     EXPECT_EQ(stored(0).ocrState, OCRState::queued) << "read by the backlog once recognition can run";
     EXPECT_EQ(stored(0).textSource, TextSource::accessibility());
     EXPECT_EQ(recognizer.calls, 0);
+
+    // What the backlog will not read, once the segment is finished: all of the window's rectangle but
+    // its own client pixels.
+    recorder->suspendCapture().waitForFinished();
+    const std::vector<ostrel::FrameRecord> queued =
+        hub->readSync([&](ostrel::MemoryStore& store) { return store.ocrBacklog(clock.now() + 1, 10); });
+    ASSERT_EQ(queued.size(), 1u);
+    const auto covered = [&](double x, double y) {
+        return std::any_of(
+            queued[0].coveredParts.begin(), queued[0].coveredParts.end(),
+            [&](const ostrel::RelativeRect& part) {
+                return Rect{part.x, part.y, part.width, part.height}.contains({x / 90, y / 80, 0, 0});
+            });
+    };
+    EXPECT_TRUE(covered(20, 9)) << "the title bar";
+    EXPECT_TRUE(covered(40, 30)) << "the notification";
+    EXPECT_FALSE(covered(20, 30)) << "the window's own text";
 }
 
 TEST_F(RecorderCaptureTest, AFailedInsertPostsNothingCountsNothingAndStillAdvances) {
@@ -988,20 +1043,40 @@ TEST_F(RecorderCaptureTest, TheStreamFollowsTheFrontmostWindowToItsDisplay) {
     EXPECT_TRUE(skips.empty()) << "no frontmost application: the reason stays as it was";
 }
 
-TEST_F(RecorderCaptureTest, SuspensionFinishesEverySegmentAndResumptionJudgesAfresh) {
-    show(editorPID, editor, "Editor", "Draft", {"Text"});
-    deliver(picture());
+// Capture is held while moments are deleted. What the screen still shows once the hold ends is what
+// the deleted moments held: a click back into the window (input, the window drawn again) keeps none
+// of it again, neither its picture nor its lines, until the screen changes.
+TEST_F(RecorderCaptureTest, SuspensionFinishesEverySegmentAndWhatWasSeenIsNotKeptAgainAfterIt) {
+    show(terminalPID, "xterm", "XTerm", "Terminal", {});
+    recognizer.observations = {{Rect{0.05, 0.1, 0.4, 0.04}, {{"$ echo deletedline", 0.9, {}}}}};
+    const std::vector<Rect> line = {{48, 54, 144, 14}};
+    deliver(screen(line));
     ASSERT_TRUE(tickUntilSaved(1));
     EXPECT_EQ(recorder->openSegmentPaths().size(), 1u);
     videoFiles.finishDelayMilliseconds = 100;
     recorder->suspendCapture().waitForFinished();
     EXPECT_TRUE(recorder->openSegmentPaths().empty());
     EXPECT_TRUE(hub->readSync([](ostrel::MemoryStore& store) { return store.openSegments(); }).empty());
-    tickWith(picture({{8, 0}, {17, 0}, {26, 0}}));
+    const std::int64_t deleted = saved.at(0).first.id;
+    hub->sync([&](ostrel::MemoryStore& store) { store.deleteFrames({deleted}); });
+    tickWith(screen({{48, 54, 144, 14}, {300, 300, 40, 40}}));
     EXPECT_EQ(saved.size(), 1u) << "held: ticks do nothing";
     recorder->resumeCapture();
-    deliver(picture());
-    ASSERT_TRUE(tickUntilSaved(2)) << "the same picture as before counts as new";
+
+    userIdle.seconds = 0.2;
+    deliver(screen(line), 0.01);
+    for (int second = 0; second < 5; ++second) {
+        userIdle.seconds = 1.2 + second;
+        clock.advance(1);
+        tick();
+    }
+    EXPECT_EQ(saved.size(), 1u) << "the deleted moment's screen, kept again";
+
+    recognizer.observations.push_back({Rect{0.05, 0.15, 0.4, 0.04}, {{"$ echo newline", 0.9, {}}}});
+    userIdle.seconds = 2;
+    tickWith(screen({line[0], {48, 81, 120, 14}}), 1, 0.004);
+    ASSERT_TRUE(tickUntilSaved(2)) << "kept once the screen changes";
+    EXPECT_EQ(textOf(1), "$ echo newline") << "the deleted line counts as seen";
 }
 
 TEST_F(RecorderCaptureTest, ShutdownFinishesSegmentsAndWritesThePendingCounts) {

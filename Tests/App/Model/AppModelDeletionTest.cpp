@@ -183,6 +183,53 @@ TEST_F(AppModelDeletionTest, EveryDeletionTellsTheScreensOnceItsMomentsAreGone) 
     }
 }
 
+// Forget, a locked Forget and "Delete this moment" each hold capture while the moments go. The screen
+// the user then clicks back into still shows what was deleted: it is not stored again until it changes.
+TEST_F(AppModelDeletionTest, WhatTheScreenShowedWhenADeletionWasConfirmedIsStoredAgainOnlyOnceItChanges) {
+    PromptLog prompts;
+    passwordPrompt = ScriptedPrompt::factory(prompts);
+    completeOnboarding();
+    launch();
+    recordTheEditor();
+    const struct {
+        const char* name;
+        bool locked;
+        std::function<void(std::function<void()> done)> run;
+    } cases[] = {
+        {"Forget", false,
+         [&](auto done) { model->forget(AppModel::ForgetOption::lastMinutes(5), [done](bool) { done(); }); }},
+        {"a locked Forget", true,
+         [&](auto done) {
+             model->forget(AppModel::ForgetOption::lastMinutes(5), [done](bool) { done(); });
+             prompts.submit(platform::SecretBuffer("secret"));
+         }},
+        {"Delete this moment", false, [&](auto done) { model->deleteFrame({model->lastSaved()->id}, done); }},
+    };
+    std::uint8_t grey = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->settings().setAppLockEnabled(c.locked);
+        grey += 60;
+        ASSERT_TRUE(saveAMoment(grey));
+        await([&](auto done) { c.run(done); });
+        ASSERT_EQ(frameCount(), 0);
+        // The click back into the window: input, and the window drawn again as it was.
+        capture.runningStreams().at(0)->deliver({platform::DisplaySample::Status::complete,
+                                                 std::make_shared<ostrel::BGRAImage>(picture(grey)),
+                                                 std::vector<ostrel::Rect>{{0, 0, 90, 80}}});
+        for (int second = 0; second < 5; ++second) {
+            userIdle.seconds = 0.2 + second;
+            clock.advance(1);
+            timers.fire(1.0);
+            drain();
+        }
+        EXPECT_EQ(frameCount(), 0) << "stored again";
+        userIdle.seconds = 5;
+        EXPECT_TRUE(saveAMoment(grey + 30)) << "kept once the screen changes";
+        await([&](auto done) { model->deleteRange(0, 1e12, done); });
+    }
+}
+
 TEST_F(AppModelDeletionTest, TwoOverlappingDeletionsKeepTheHoldUntilBothHaveEnded) {
     completeOnboarding();
     launch();

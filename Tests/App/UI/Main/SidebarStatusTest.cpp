@@ -257,7 +257,9 @@ TEST_F(SidebarStatusTest, WithoutATrayItOffersWhatThePopoverDoesWithTheShortcuts
         ASSERT_TRUE(box);
         EXPECT_TRUE(box->text().startsWith("Delete everything recorded in the last 15"))
             << box->text().toStdString();
-        EXPECT_TRUE(box->text().endsWith("? This can't be undone.")) << box->text().toStdString();
+        EXPECT_TRUE(box->text().endsWith(
+            "? This can't be undone. What's on screen now isn't recorded again until it changes."))
+            << box->text().toStdString();
         ASSERT_TRUE(box->defaultButton());
         EXPECT_EQ(box->defaultButton()->text(), "Cancel") << "Return never deletes";
         EXPECT_FALSE(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))

@@ -203,10 +203,12 @@ TEST_F(MenuBarViewTest, ForgettingAsksFirstAndDeletesTheChosenRange) {
     choose(*view, "forget", "Last 15 minutes");
     EXPECT_TRUE(shown(*view, "confirmation"));
     EXPECT_EQ(child<QLabel>(*view, "question")->text(),
-              "Delete everything recorded in the last " + istanbul.duration(900) + "? This can't be undone.");
+              "Delete everything recorded in the last " + istanbul.duration(900) +
+                  "? This can't be undone. What's on screen now isn't recorded again until it changes.");
     choose(*view, "forget", "Today");
     EXPECT_EQ(child<QLabel>(*view, "question")->text(),
-              "Delete everything recorded today? This can't be undone.");
+              "Delete everything recorded today? This can't be undone. What's on screen now isn't recorded "
+              "again until it changes.");
     click(*view, "cancelDeletion");
     EXPECT_FALSE(shown(*view, "confirmation"));
     drain();
@@ -246,9 +248,9 @@ TEST_F(MenuBarViewTest, WhileTheAppLockIsOnForgettingDeletesOnlyAfterTheRightPas
 
     choose(*view, "forget", "Today");
     // What is recorded while the password is asked for goes too, and the question says so.
-    EXPECT_EQ(
-        child<QLabel>(*view, "question")->text(),
-        "Delete everything recorded today and what is recorded until you unlock? This can't be undone.");
+    EXPECT_EQ(child<QLabel>(*view, "question")->text(),
+              "Delete everything recorded today and what is recorded until you unlock? This can't be undone. "
+              "What's on screen now isn't recorded again until it changes.");
     click(*view, "confirmDeletion");
     ASSERT_EQ(prompts.asked, 1);
     EXPECT_EQ(prompts.reason, "delete from your screen memory");
