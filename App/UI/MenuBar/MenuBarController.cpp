@@ -1,5 +1,7 @@
 #include "UI/MenuBar/MenuBarController.h"
 
+#include "UI/Shared/ForgetQuestion.h"
+
 #include <QPointer>
 
 namespace vesperline {
@@ -147,20 +149,9 @@ bool MenuBarController::locked(bool lockEnabled, std::optional<ostrel::Time> unl
 
 QString MenuBarController::question() const {
     const bool today = !pending_ || pending_->kind == Deletion::Kind::today;
-    const QString span = today ? QString() : model_.format().duration(pending_->minutes * 60.0);
-    // What the screen shows now counts as seen: the recorder keeps it again only once it changes.
-    const QString seen = tr("What's on screen now isn't recorded again until it changes.");
-    if (locked(model_.settings().appLockEnabled(), model_.appLock().unlockedUntil(), model_.clock().now())) {
-        return (today ? tr("Delete everything recorded today and what is recorded until you unlock? This "
-                           "can't be undone.")
-                      : tr("Delete everything recorded in the last %1 and what is recorded until you "
-                           "unlock? This can't be undone.")
-                            .arg(span)) +
-               " " + seen;
-    }
-    return (today ? tr("Delete everything recorded today? This can't be undone.")
-                  : tr("Delete everything recorded in the last %1? This can't be undone.").arg(span)) +
-           " " + seen;
+    return forgetQuestion(
+        today ? std::nullopt : std::optional(model_.format().duration(pending_->minutes * 60.0)),
+        locked(model_.settings().appLockEnabled(), model_.appLock().unlockedUntil(), model_.clock().now()));
 }
 
 void MenuBarController::confirmDeletion() {

@@ -12,6 +12,7 @@
 #include "UI/Settings/SymbolText.h"
 #include "UI/Shared/ActivityIndicator.h"
 #include "UI/Shared/AppIconView.h"
+#include "UI/Shared/ForgetQuestion.h"
 #include "UI/Shared/SymbolLabel.h"
 #include "UI/Shared/ToggleSwitch.h"
 #include "UI/Theme/Symbols.h"
@@ -486,10 +487,10 @@ void PrivacyPane::addSite() {
 }
 
 void PrivacyPane::confirmRecent(RecentDeletion deletion) {
-    const QString title = deletion == RecentDeletion::today
-                              ? tr("Delete everything recorded today? This can't be undone.")
-                              : tr("Delete everything recorded in the last %1? This can't be undone.")
-                                    .arg(context_.format().duration(recentSeconds));
+    const QString title = forgetQuestion(deletion == RecentDeletion::today
+                                             ? std::nullopt
+                                             : std::optional(context_.format().duration(recentSeconds)),
+                                         false);
     SettingsContext& context = context_;
     confirm(deletion == RecentDeletion::today ? "confirmToday" : "confirmLastHour", title, {}, tr("Delete"),
             [&context, deletion](std::function<void()> done) {

@@ -277,7 +277,8 @@ TEST_F(MenuBarViewTest, WhileTheAppLockIsOnForgettingDeletesOnlyAfterTheRightPas
     view = makeView();
     choose(*view, "forget", "Last 5 minutes");
     EXPECT_EQ(child<QLabel>(*view, "question")->text(),
-              "Delete everything recorded in the last " + istanbul.duration(300) + "? This can't be undone.")
+              "Delete everything recorded in the last " + istanbul.duration(300) +
+                  "? This can't be undone. What's on screen now isn't recorded again until it changes.")
         << "unlocked, it deletes at once";
     click(*view, "confirmDeletion");
     ASSERT_TRUE(eventually([&] { return !view->controller().pendingDeletion(); }));

@@ -334,8 +334,14 @@ TEST_F(PrivacyPaneTest, EachDeletionAsksFirstAndCancellingDoesNothing) {
     };
     // The model works out the ranges, as for every other way to forget.
     const Case cases[] = {
-        {"deleteLastHour", "Delete everything recorded in the last 1 hr? This can't be undone.", "recent 60"},
-        {"deleteToday", "Delete everything recorded today? This can't be undone.", "today"},
+        {"deleteLastHour",
+         "Delete everything recorded in the last 1 hr? This can't be undone."
+         " What's on screen now isn't recorded again until it changes.",
+         "recent 60"},
+        {"deleteToday",
+         "Delete everything recorded today? This can't be undone."
+         " What's on screen now isn't recorded again until it changes.",
+         "today"},
         {"eraseAll", "Erase your entire memory?", "erase"},
     };
     for (const Case& testCase : cases) {
