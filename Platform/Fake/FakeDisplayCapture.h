@@ -11,23 +11,40 @@
 namespace vesperline::platform {
 
 // What a test sees of one stream the fake made, alive after the stream object is gone. The test
-// plays the stream's thread: `deliver` and `stopBySystem` call the stream's handlers directly.
+// plays the stream's thread: `deliver` and `stopBySystem` call the stream's handlers directly. The
+// stream object writes the record on the recorder's streams queue; the test reads it under its lock.
 struct FakeStreamRecord {
-    std::uint32_t displayID = 0;
-    bool started = false;
-    bool stopped = false;
-    DisplayStreamConfiguration configuration;
-    DisplayFilter filter;
-    std::vector<DisplayStreamConfiguration> configurationUpdates;
-    std::vector<DisplayFilter> filterUpdates;
-    DisplayStream::Output output;
-    DisplayStream::StopHandler onStop;
-    DisplayStream::GrabHandler beforeGrab;
+    // What the stream was told.
+    struct State {
+        bool started = false;
+        bool stopped = false;
+        DisplayStreamConfiguration configuration;
+        DisplayFilter filter;
+        std::vector<DisplayStreamConfiguration> configurationUpdates;
+        std::vector<DisplayFilter> filterUpdates;
+    };
 
+    std::uint32_t displayID = 0;
+
+    State state() const {
+        std::lock_guard lock(mutex);
+        return told;
+    }
+    bool running() const {
+        std::lock_guard lock(mutex);
+        return told.started && !told.stopped;
+    }
     // The moment before the picture is taken, as a stream that supports it announces it.
     void grab() const {
-        if (started && !stopped && beforeGrab) {
-            beforeGrab();
+        DisplayStream::GrabHandler handler;
+        {
+            std::lock_guard lock(mutex);
+            if (told.started && !told.stopped) {
+                handler = beforeGrab;
+            }
+        }
+        if (handler) {
+            handler();
         }
     }
     // While the receiver holds the pictures a sample waits, as the damage does in a real stream, and
@@ -35,12 +52,13 @@ struct FakeStreamRecord {
     // ends, on the thread that ends it. A sample that names no filter was blanked by the stream's
     // filter at the moment it arrives (a held one when the hold ends), as a real stream's are.
     void deliver(const DisplaySample& sample) const {
-        if (!started || stopped || !output) {
-            return;
-        }
         DisplaySample stamped = sample;
+        DisplayStream::Output receiver;
         {
-            std::lock_guard lock(holdMutex);
+            std::lock_guard lock(mutex);
+            if (!told.started || told.stopped || !output) {
+                return;
+            }
             if (held) {
                 waiting = waiting ? joined(*waiting, sample) : sample;
                 return;
@@ -49,13 +67,14 @@ struct FakeStreamRecord {
                 stamped.filter = samplingFilter;
             }
             lastDelivered = stamped;
+            receiver = output;
         }
-        output(stamped);
+        receiver(stamped);
     }
     void hold(bool holdPictures) {
         std::optional<DisplaySample> released;
         {
-            std::lock_guard lock(holdMutex);
+            std::lock_guard lock(mutex);
             held = holdPictures;
             if (!held) {
                 released = std::exchange(waiting, std::nullopt);
@@ -70,7 +89,7 @@ struct FakeStreamRecord {
     void filterChanged(const DisplayFilter& newFilter) {
         std::optional<DisplaySample> again;
         {
-            std::lock_guard lock(holdMutex);
+            std::lock_guard lock(mutex);
             samplingFilter = newFilter;
             if (lastDelivered && lastDelivered->filter != newFilter && !waiting) {
                 again = *lastDelivered;
@@ -83,14 +102,27 @@ struct FakeStreamRecord {
         }
     }
     bool isHeld() const {
-        std::lock_guard lock(holdMutex);
+        std::lock_guard lock(mutex);
         return held;
     }
     void stopBySystem(const DisplayStreamError& error) const {
-        if (started && !stopped && onStop) {
-            onStop(error);
+        DisplayStream::StopHandler handler;
+        {
+            std::lock_guard lock(mutex);
+            if (told.started && !told.stopped) {
+                handler = onStop;
+            }
+        }
+        if (handler) {
+            handler(error);
         }
     }
+
+    mutable std::mutex mutex;
+    State told;
+    DisplayStream::Output output;
+    DisplayStream::StopHandler onStop;
+    DisplayStream::GrabHandler beforeGrab;
 
   private:
     static DisplaySample joined(const DisplaySample& earlier, const DisplaySample& later) {
@@ -104,7 +136,6 @@ struct FakeStreamRecord {
         return sample;
     }
 
-    mutable std::mutex holdMutex;
     bool held = false;
     mutable std::optional<DisplaySample> waiting;
     mutable std::optional<DisplaySample> lastDelivered;
@@ -183,7 +214,7 @@ class FakeDisplayCapture final : public DisplayCapture {
     std::vector<std::shared_ptr<FakeStreamRecord>> runningStreams() const {
         std::vector<std::shared_ptr<FakeStreamRecord>> running;
         for (const auto& record : streams()) {
-            if (record->started && !record->stopped) {
+            if (record->running()) {
                 running.push_back(record);
             }
         }
@@ -198,40 +229,43 @@ class FakeDisplayCapture final : public DisplayCapture {
 
         void start(const DisplayStreamConfiguration& configuration, const DisplayFilter& filter,
                    Output output, StopHandler onStop) override {
-            std::lock_guard lock(owner_.mutex_);
-            if (!owner_.startFailures_.empty()) {
-                const DisplayStreamError error = owner_.startFailures_.front();
-                owner_.startFailures_.pop_front();
-                throw error;
+            {
+                std::lock_guard lock(owner_.mutex_);
+                if (!owner_.startFailures_.empty()) {
+                    const DisplayStreamError error = owner_.startFailures_.front();
+                    owner_.startFailures_.pop_front();
+                    throw error;
+                }
             }
-            record_->configuration = configuration;
-            record_->filter = filter;
             record_->filterChanged(filter);
+            std::lock_guard lock(record_->mutex);
+            record_->told.configuration = configuration;
+            record_->told.filter = filter;
             record_->output = std::move(output);
             record_->onStop = std::move(onStop);
-            record_->started = true;
+            record_->told.started = true;
         }
         void setGrabHandler(GrabHandler handler) override {
-            std::lock_guard lock(owner_.mutex_);
+            std::lock_guard lock(record_->mutex);
             record_->beforeGrab = std::move(handler);
         }
         void updateConfiguration(const DisplayStreamConfiguration& configuration) override {
-            std::lock_guard lock(owner_.mutex_);
-            record_->configuration = configuration;
-            record_->configurationUpdates.push_back(configuration);
+            std::lock_guard lock(record_->mutex);
+            record_->told.configuration = configuration;
+            record_->told.configurationUpdates.push_back(configuration);
         }
         void updateFilter(const DisplayFilter& filter) override {
             {
-                std::lock_guard lock(owner_.mutex_);
-                record_->filter = filter;
-                record_->filterUpdates.push_back(filter);
+                std::lock_guard lock(record_->mutex);
+                record_->told.filter = filter;
+                record_->told.filterUpdates.push_back(filter);
             }
             record_->filterChanged(filter);
         }
         void holdPictures(bool held) override { record_->hold(held); }
         void stop() override {
-            std::lock_guard lock(owner_.mutex_);
-            record_->stopped = true;
+            std::lock_guard lock(record_->mutex);
+            record_->told.stopped = true;
         }
 
       private:

@@ -50,9 +50,9 @@ TEST_F(DisplayCapturerTest, StartsItsDisplaysStreamWithFilterAndConfiguration) {
     const auto streams = capture.streams();
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0]->displayID, displayID);
-    EXPECT_EQ(streams[0]->filter.excludedProcesses, std::set<std::int32_t>{42});
-    EXPECT_EQ(streams[0]->configuration, (platform::DisplayStreamConfiguration{200, 100, 1.0}));
-    EXPECT_EQ(capturer->lastConfiguration(), streams[0]->configuration);
+    EXPECT_EQ(streams[0]->state().filter.excludedProcesses, std::set<std::int32_t>{42});
+    EXPECT_EQ(streams[0]->state().configuration, (platform::DisplayStreamConfiguration{200, 100, 1.0}));
+    EXPECT_EQ(capturer->lastConfiguration(), streams[0]->state().configuration);
     EXPECT_TRUE(capturer->isStreaming());
 }
 
@@ -219,7 +219,7 @@ TEST_F(DisplayCapturerTest, MotionTest) {
 TEST_F(DisplayCapturerTest, AStopForgetsTheFrameStateAndAStreamThatStopsByItselfIsReported) {
     deliver(withDirt(1.0));
     capturer->stop();
-    EXPECT_TRUE(capture.streams()[0]->stopped);
+    EXPECT_TRUE(capture.streams()[0]->state().stopped);
     EXPECT_FALSE(capturer->isStreaming());
     EXPECT_FALSE(capturer->latestFrame().image);
 

@@ -598,8 +598,8 @@ TEST_F(RecorderCaptureTest, AWindowThatHeldAPasswordFieldIsNotKeptInFrontAndBlan
     tick();
     EXPECT_EQ(skips, std::vector{SkipReason::secureInput()});
     const auto stream = capture.runningStreams().at(0);
-    ASSERT_TRUE(eventually([&] { return !stream->filterUpdates.empty(); }));
-    EXPECT_EQ(stream->filter.excludedWindows, std::set<std::uint32_t>{loginWindow});
+    ASSERT_TRUE(eventually([&] { return !stream->state().filterUpdates.empty(); }));
+    EXPECT_EQ(stream->state().filter.excludedWindows, std::set<std::uint32_t>{loginWindow});
 
     // Revealed: the field is a plain one now, and still no moment of the window is kept.
     accessibility.at(*accessibility.focused).role = AccessibleRole::textField;
@@ -615,7 +615,7 @@ TEST_F(RecorderCaptureTest, AWindowThatHeldAPasswordFieldIsNotKeptInFrontAndBlan
     clock.advance(0.5);
     deliver(picture());
     ASSERT_TRUE(tickUntilSaved(1));
-    EXPECT_EQ(stream->filter.excludedWindows, std::set<std::uint32_t>{loginWindow});
+    EXPECT_EQ(stream->state().filter.excludedWindows, std::set<std::uint32_t>{loginWindow});
 
     // In front again, signed in: it shows something else under another title, and is kept.
     platform::WindowServerWindow inbox = login;
@@ -627,12 +627,12 @@ TEST_F(RecorderCaptureTest, AWindowThatHeldAPasswordFieldIsNotKeptInFrontAndBlan
     clock.advance(0.5);
     deliver(picture());
     ASSERT_TRUE(tickUntilSaved(2));
-    EXPECT_TRUE(stream->filter.excludedWindows.empty());
+    EXPECT_TRUE(stream->state().filter.excludedWindows.empty());
 
     // Closed: nothing is blanked any more.
     windowServer.windows = {terminal};
     tickWith(picture());
-    ASSERT_TRUE(eventually([&] { return stream->filter.excludedWindows.empty(); }));
+    ASSERT_TRUE(eventually([&] { return stream->state().filter.excludedWindows.empty(); }));
 }
 
 // A password prompt that comes between two ticks without the focus (on another monitor, or kept
@@ -667,8 +667,8 @@ TEST_F(RecorderCaptureTest, APromptThatComesBetweenTwoTicksIsInNoKeptPicture) {
         clock.advance(5);
         deliver(picture({{static_cast<int>(before), 0}}), 0.5);
         ASSERT_TRUE(tickUntilSaved(before + 1));
-        ASSERT_TRUE(stream().filter.allowedWindows);
-        EXPECT_EQ(*stream().filter.allowedWindows, std::set<std::uint32_t>{draftWindow});
+        ASSERT_TRUE(stream().state().filter.allowedWindows);
+        EXPECT_EQ(*stream().state().filter.allowedWindows, std::set<std::uint32_t>{draftWindow});
         if (when.typing) {
             userIdle.seconds = 0.2;
             for (int i = 0; i < 3; ++i) {
@@ -686,7 +686,7 @@ TEST_F(RecorderCaptureTest, APromptThatComesBetweenTwoTicksIsInNoKeptPicture) {
         }
         tick();
         EXPECT_EQ(saved.size(), before + 1) << "the picture taken before the prompt was judged";
-        const platform::DisplayFilter& filter = stream().filter;
+        const platform::DisplayFilter filter = stream().state().filter;
         EXPECT_TRUE(filter.excludedWindows.count(promptWindow));
         ASSERT_TRUE(filter.allowedWindows);
         EXPECT_EQ(filter.allowedWindows->count(promptWindow), 0u);
@@ -714,8 +714,8 @@ TEST_F(RecorderCaptureTest, OnlyTheWindowsTheJudgeLetThroughAreAllowedInThePictu
                                              "firefox",
                                              "Quiet Diary — Mozilla Firefox Private Browsing"};
     const auto allowed = [&] {
-        return eventually([&] { return stream().filter.allowedWindows.has_value(); })
-                   ? *stream().filter.allowedWindows
+        return eventually([&] { return stream().state().filter.allowedWindows.has_value(); })
+                   ? *stream().state().filter.allowedWindows
                    : std::set<std::uint32_t>{0};
     };
     EXPECT_EQ(allowed(), std::set<std::uint32_t>{}) << "nothing before the judge looked";
@@ -1315,13 +1315,13 @@ TEST_F(RecorderCaptureTest, ThePageAfterAnExcludedOneInTheSameTabIsKeptFromItsFi
     // The same tab leaves for an allowed page. Its pictures show nothing of it while the stream blanks
     // the window the judge had hidden, so it is judged at the next tick and let through then. A picture
     // taken before that, whatever it shows, is not kept.
-    const platform::DisplayFilter hidingThePage = stream().filter;
+    const platform::DisplayFilter hidingThePage = stream().state().filter;
     openPage("Harbour", "https://news.example/harbour");
     clock.advance(1);
     tick();
     EXPECT_EQ(skips.back(), SkipReason::none());
-    ASSERT_TRUE(stream().filter.allowedWindows);
-    EXPECT_EQ(stream().filter.allowedWindows->count(1), 1u) << "let through";
+    ASSERT_TRUE(stream().state().filter.allowedWindows);
+    EXPECT_EQ(stream().state().filter.allowedWindows->count(1), 1u) << "let through";
     ASSERT_TRUE(hidingThePage.allowedWindows);
     EXPECT_EQ(hidingThePage.allowedWindows->count(1), 0u);
     clock.advance(1);

@@ -74,11 +74,12 @@ TEST_F(RecorderControlTest, APowerChangeThatKeepsThePolicyChangesNothing) {
 TEST_F(RecorderControlTest, OnBatteryTheRunningStreamSlowsDownWithoutAnyRestart) {
     startRecording();
     recorder->updatePower(PowerSnapshot{true, 0.8, false, 0});
-    ASSERT_TRUE(eventually([&] { return !capture.streams()[0]->configurationUpdates.empty(); }));
+    ASSERT_TRUE(eventually([&] { return !capture.streams()[0]->state().configurationUpdates.empty(); }));
     ASSERT_EQ(policies.size(), 1u);
     EXPECT_EQ(policies[0].reason, ostrel::CapturePolicy::Reason::battery);
-    EXPECT_EQ(capture.streams()[0]->configurationUpdates.back().minimumFrameInterval, 2.0);
-    EXPECT_EQ(capture.streams()[0]->configurationUpdates.back().width, 1920) << "only the interval changes";
+    EXPECT_EQ(capture.streams()[0]->state().configurationUpdates.back().minimumFrameInterval, 2.0);
+    EXPECT_EQ(capture.streams()[0]->state().configurationUpdates.back().width, 1920)
+        << "only the interval changes";
     EXPECT_EQ(capture.streams().size(), 1u);
     EXPECT_EQ(timers.schedules().size(), 1u) << "the tick timer stays";
     EXPECT_EQ(statuses.size(), 1u);
@@ -119,7 +120,7 @@ TEST_F(RecorderControlTest, AllDisplaysOrOnlyTheActiveOne) {
     recorder->applyConfig(config);
     ASSERT_TRUE(eventually([&] { return capture.runningStreams().size() == 2; }));
     EXPECT_EQ(capture.runningStreams()[1]->displayID, rightDisplay);
-    EXPECT_EQ(capture.runningStreams()[1]->configuration,
+    EXPECT_EQ(capture.runningStreams()[1]->state().configuration,
               (platform::DisplayStreamConfiguration{1280, 1024, 1.0}));
     recorder->applyConfig(RecorderConfig{});
     ASSERT_TRUE(eventually([&] { return capture.runningStreams().size() == 1; }));

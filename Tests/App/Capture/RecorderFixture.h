@@ -97,10 +97,13 @@ class RecorderFixture : public ::testing::Test {
         });
     }
 
-    // Starts recording with nothing else holding it, and waits for the stream of the main display.
+    // Starts recording with nothing else holding it, and waits until the recorder took the stream of
+    // the main display.
     void startRecording() {
         recorder->setBlock(Recorder::Block::stopped, false);
         ASSERT_TRUE(eventually([&] { return capture.runningStreams().size() == 1; }));
+        recorder->settle();
+        drain();
     }
 
     // Fires the tick timer that runs, once what was posted before (a new picture's wake) is done.

@@ -31,21 +31,21 @@ TEST(RecorderStreamConfiguration, SizesAreCappedAtTheWidestStreamAndEven) {
 TEST_F(RecorderStreamsTest, StreamsLeaveOutOurOwnWindowsAndTheExcludedApplications) {
     startRecording();
     const auto stream = capture.runningStreams()[0];
-    EXPECT_EQ(stream->filter.excludedProcesses, std::set<std::int32_t>{ownPid});
-    EXPECT_EQ(stream->filter.excludedApplications, RecorderConfig::defaultExcludedApps());
-    EXPECT_EQ(stream->configuration, (platform::DisplayStreamConfiguration{1920, 1080, 1.0}));
+    EXPECT_EQ(stream->state().filter.excludedProcesses, std::set<std::int32_t>{ownPid});
+    EXPECT_EQ(stream->state().filter.excludedApplications, RecorderConfig::defaultExcludedApps());
+    EXPECT_EQ(stream->state().configuration, (platform::DisplayStreamConfiguration{1920, 1080, 1.0}));
 
     RecorderConfig config;
     config.excludedApps.insert("org.example.Vault");
     recorder->applyConfig(config);
-    ASSERT_TRUE(eventually([&] { return stream->filterUpdates.size() == 1; }));
-    EXPECT_TRUE(stream->filter.excludedApplications.count("org.example.Vault"));
+    ASSERT_TRUE(eventually([&] { return stream->state().filterUpdates.size() == 1; }));
+    EXPECT_TRUE(stream->state().filter.excludedApplications.count("org.example.Vault"));
 
     recorder->appLaunched({1, "org.example.Editor", "Editor"});
     recorder->appLaunched({2, std::nullopt, "Nameless"});
     // Excluded under the id its window gives, as older settings stored it, not its desktop file's.
     recorder->appLaunched({3, "vault", "Vault", {"org.example.Vault"}});
-    ASSERT_TRUE(eventually([&] { return stream->filterUpdates.size() == 2; }))
+    ASSERT_TRUE(eventually([&] { return stream->state().filterUpdates.size() == 2; }))
         << "only an excluded application's launch refreshes the filters";
     EXPECT_EQ(capture.streams().size(), 1u);
 }
@@ -143,7 +143,7 @@ TEST_F(RecorderStreamsTest, AStreamStartedWhileThePolicyChangedTakesTheNewInterv
     release.set_value();
     ASSERT_TRUE(eventually([&] {
         const auto running = capture.runningStreams();
-        return running.size() == 1 && running[0]->configuration.minimumFrameInterval == 2.0;
+        return running.size() == 1 && running[0]->state().configuration.minimumFrameInterval == 2.0;
     }));
 }
 

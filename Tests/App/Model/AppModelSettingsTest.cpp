@@ -49,7 +49,8 @@ TEST_F(AppModelSettingsTest, OneChangeReachesEachServiceOnceAndLeavesTheHotKeyAn
     model->settings().setProjectRules(rules);
     EXPECT_EQ(model->tracker().rules, rules);
     ASSERT_TRUE(eventually([&] {
-        return capture.runningStreams().at(0)->filter.excludedApplications.count("org.example.chat") == 1;
+        return capture.runningStreams().at(0)->state().filter.excludedApplications.count(
+                   "org.example.chat") == 1;
     })) << "the recorder has the new configuration";
     model->settings().setTextOnlyMode(true);
     EXPECT_TRUE(eventually([&] { return model->status() == RecorderStatus::recording(true); }));

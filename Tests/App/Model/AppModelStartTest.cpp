@@ -362,12 +362,14 @@ TEST_F(AppModelStartTest, DisplayChangesAndLaunchesReachTheRecorder) {
 
     // An excluded application that starts is kept out of the running stream.
     const std::string vault = ostrel::PrivacyRules::passwordManagers().front();
-    const std::size_t filters = capture.runningStreams().at(0)->filterUpdates.size();
+    const std::size_t filters = capture.runningStreams().at(0)->state().filterUpdates.size();
     workspace.launch(platform::RunningApplication{600, vault, "Vault"});
-    EXPECT_TRUE(eventually([&] { return capture.runningStreams().at(0)->filterUpdates.size() > filters; }));
+    EXPECT_TRUE(
+        eventually([&] { return capture.runningStreams().at(0)->state().filterUpdates.size() > filters; }));
     workspace.launch(platform::RunningApplication{601, std::string("org.example.viewer"), "Viewer"});
     drain();
-    EXPECT_EQ(capture.runningStreams().at(0)->filterUpdates.size(), filters + 1) << "others change nothing";
+    EXPECT_EQ(capture.runningStreams().at(0)->state().filterUpdates.size(), filters + 1)
+        << "others change nothing";
 }
 
 TEST_F(AppModelStartTest, TheHotKeyTogglesQuickSearchThroughTheWindowManager) {
