@@ -224,6 +224,7 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         X11StackedWindow window;
         window.window = children[i];
         window.client = children[i];
+        window.composited = compositing;
         window.frame = {double(geometry->x), double(geometry->y), double(geometry->width + 2 * border),
                         double(geometry->height + 2 * border)};
         X11CoveringFacts windowFacts;

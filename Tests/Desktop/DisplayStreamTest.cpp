@@ -449,11 +449,22 @@ TEST_F(DisplayStreamTest, OfTwoApplicationsOfOneProcessOnlyTheExcludedOneIsBlank
 }
 
 // A compositing manager may draw any window translucent (inactive ones dimmed, fading in): nothing
-// in front of an excluded window hides it, and all of its frame is blanked.
+// in front of an excluded window hides it, and all of its frame is blanked, with the windows over it
+// that are not the active one.
 TEST_F(DisplayStreamTest, UnderACompositorAnExcludedWindowIsBlankedWholeWhateverLiesOverIt) {
     desktoptest::Compositor composited(true);
     ASSERT_TRUE(composited.ready());
     ASSERT_NO_FATAL_FAILURE(showVaultBehindAnXterm());
+    // The active window stands elsewhere.
+    FixtureApp elsewhere(launchedAs("org.example.Elsewhere"));
+    ASSERT_TRUE(elsewhere.started());
+    ASSERT_TRUE(elsewhere.canvas(1300, 100, 300, 200, "ELSEWHERE", "Elsewhere"));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<X11StackedWindow> stack = readWindowStack(*x11);
+        return std::any_of(stack.begin(), stack.end(), [&](const X11StackedWindow& window) {
+            return window.pid == elsewhere.pid() && window.active;
+        });
+    }));
 
     Samples samples;
     std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
@@ -470,6 +481,91 @@ TEST_F(DisplayStreamTest, UnderACompositorAnExcludedWindowIsBlankedWholeWhatever
         blanked += rect.width * rect.height;
     }
     EXPECT_GE(blanked, 700.0 * 500.0) << "the vault's whole frame";
+    stream->stop();
+}
+
+// The window the user works in keeps its own pixels where it lies over an excluded window: they come
+// from its own contents, which hold nothing of what lies behind it. What another window lays over it
+// there stays blank with the excluded window.
+TEST_F(DisplayStreamTest, UnderACompositorTheActiveWindowOverAnExcludedOneKeepsItsOwnPixels) {
+    desktoptest::Compositor composited(true);
+    ASSERT_TRUE(composited.ready());
+    // A colour nothing else on the screen shows.
+    const QColor vaultGreen(0x20, 0xc0, 0x40);
+    FixtureApp vaultApp(launchedAs("org.example.Vault"));
+    ASSERT_TRUE(vaultApp.started());
+    ASSERT_TRUE(vaultApp.swatch(200, 200, 700, 500, vaultGreen.name()));
+    desktoptest::InstalledProgram frontXterm(
+        "xterm", {"-geometry", "40x12+400+300", "-title", "Front Xterm", "-e", "sleep", "60"});
+    ASSERT_TRUE(frontXterm.started());
+    ASSERT_TRUE(waitUntil([&] { return (front = frameOf(frontXterm.pid(), "Front Xterm")).has_value(); }));
+    ASSERT_TRUE(ostrel::Rect({200, 200, 700, 500}).contains(*front)) << "the xterm lies inside the vault";
+    // Kept above every other window, over the xterm's lower right corner and beyond the vault.
+    FixtureApp coverApp(launchedAs("org.example.Cover"));
+    ASSERT_TRUE(coverApp.started());
+    const ostrel::Rect coverArea{front->maxX() - 60, front->maxY() - 50, 400, 300};
+    ASSERT_TRUE(coverApp.canvas(int(coverArea.x), int(coverArea.y), int(coverArea.width),
+                                int(coverArea.height), "COVER", "Cover"));
+    desktoptest::runTool("wmctrl", {"-r", "Cover", "-b", "add,above"});
+    const QString xtermWindow =
+        desktoptest::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Front Xterm$"})
+            .split('\n')
+            .first();
+    desktoptest::runTool("xdotool", {"windowactivate", "--sync", xtermWindow});
+    std::optional<ostrel::Rect> cover;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<X11StackedWindow> stack = readWindowStack(*x11);
+        const auto xterm = std::find_if(stack.begin(), stack.end(), [&](const X11StackedWindow& window) {
+            return window.pid == frontXterm.pid();
+        });
+        const auto above = std::find_if(
+            xterm, stack.end(), [&](const X11StackedWindow& window) { return window.pid == coverApp.pid(); });
+        cover = above != stack.end() ? std::optional(above->frame) : std::nullopt;
+        return xterm != stack.end() && xterm->active && cover;
+    })) << "the xterm is the active window, the cover above it";
+
+    Samples samples;
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    stream->start({1920, 1080, 0.1}, {{"org.example.Vault"}, {}}, samples.output(),
+                  [](const DisplayStreamError&) {});
+    // Its text area, away from the cover; xterm draws black on white.
+    const int insideX = int(front->x + 40);
+    const int insideY = int(front->y + front->height / 2);
+    ASSERT_TRUE(waitForColour(samples, insideX, insideY, QColor(Qt::white)))
+        << "the xterm's own pixels where it lies over the vault";
+    const DisplaySample sample = *samples.last();
+    const ostrel::BGRAImage& image = *sample.image;
+    int blanked = 0;
+    for (int y = int(front->minY()); y < int(front->maxY()); ++y) {
+        for (int x = int(front->minX()); x < int(front->maxX()); ++x) {
+            if (!cover->contains({double(x), double(y), 1, 1})) {
+                blanked += pixelAt(image, x, y) == blank ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(blanked, 0) << "of the xterm's " << front->width << " x " << front->height
+                          << " pixels outside the cover";
+    int green = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const QColor pixel = pixelAt(image, x, y);
+            green += pixel.green() > 0x90 && pixel.red() < 0x60 && pixel.blue() < 0x80 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(green, 0) << "pixels of the vault's colour in the picture";
+    EXPECT_EQ(pixelAt(image, 230, 230), blank) << "the vault beside the xterm";
+    EXPECT_EQ(pixelAt(image, int(front->maxX() - 20), int(front->maxY() - 10)), blank)
+        << "the cover where it lies over the xterm and the vault";
+    EXPECT_NE(pixelAt(image, int(cover->maxX() - 20), int(cover->maxY() - 20)), blank)
+        << "the cover beyond the vault";
+    ASSERT_TRUE(sample.regions);
+    const auto inside = [](const std::vector<ostrel::Rect>& rects, int x, int y) {
+        return std::any_of(rects.begin(), rects.end(), [&](const ostrel::Rect& rect) {
+            return rect.contains({double(x), double(y), 1, 1});
+        });
+    };
+    EXPECT_FALSE(inside(sample.regions->blanked, insideX, insideY)) << "told as not blanked";
+    EXPECT_TRUE(inside(sample.regions->activeWindow, insideX, insideY));
     stream->stop();
 }
 
