@@ -35,15 +35,15 @@ class ActiveWindowOverPrivateTest : public RealAppsFixture {
                      {ostrel::SQLValue::text(title), ostrel::SQLValue::real(since)});
     }
 
-    // Types each word as a line (after `prefix`) into the active window, titled like `title`, waiting
-    // after each for a moment of it kept since. Expects every word found by the app's search, and
-    // returns the last moment kept, or 0.
+    // Types each word (between `prefix` and `suffix`) into the active window, titled like `title`,
+    // waiting after each for a moment of it kept since. Expects every word found by the app's search,
+    // and returns the last moment kept, or 0.
     std::int64_t typeAndFind(const std::string& title, const std::vector<std::string>& words,
-                             const std::string& prefix) {
+                             const std::string& prefix, const std::string& suffix) {
         std::int64_t last = 0;
         for (const std::string& word : words) {
             const double typed = now();
-            runTool("xdotool", {"type", QString::fromStdString(prefix + word + "\n")});
+            runTool("xdotool", {"type", QString::fromStdString(prefix + word + suffix)});
             waitUntil([&] { return momentLike(title, typed) != 0; }, 10);
             last = std::max(last, momentLike(title, typed));
         }
@@ -107,7 +107,7 @@ TEST_F(ActiveWindowOverPrivateTest, AnXtermOverAFirefoxPrivateWindowKeepsWhatIsT
     bringToFront(typing);
     const std::vector<std::string> words = {"saffronkestrel", "copperwalnut", "harbourlantern",
                                             "glacierorbit"};
-    const std::int64_t last = typeAndFind("Typing Terminal", words, "echo ");
+    const std::int64_t last = typeAndFind("Typing Terminal", words, "echo ", "\n");
     ASSERT_NE(last, 0);
 
     ASSERT_NO_FATAL_FAILURE(quitApplication());
@@ -139,7 +139,7 @@ TEST_F(ActiveWindowOverPrivateTest, MousepadOverAChromiumIncognitoWindowKeepsWha
     const std::vector<std::string> words = {"saffronkestrel", "copperwalnut", "harbourlantern",
                                             "glacierorbit"};
     // Its title marks the note changed once typed into.
-    const std::int64_t last = typeAndFind("%moorings.txt - Mousepad", words, "");
+    const std::int64_t last = typeAndFind("%moorings.txt - Mousepad", words, "", " ");
     ASSERT_NE(last, 0);
 
     ASSERT_NO_FATAL_FAILURE(quitApplication());
