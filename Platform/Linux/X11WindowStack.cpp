@@ -68,15 +68,6 @@ QRect pixels(const ostrel::Rect& rect) {
         QPoint(static_cast<int>(std::ceil(rect.maxX())) - 1, static_cast<int>(std::ceil(rect.maxY())) - 1));
 }
 
-std::vector<xcb_window_t> childrenOf(xcb_connection_t* connection, xcb_query_tree_cookie_t cookie) {
-    const auto reply = x11Reply(xcb_query_tree_reply(connection, cookie, nullptr));
-    if (!reply) {
-        return {};
-    }
-    const xcb_window_t* children = xcb_query_tree_children(reply.get());
-    return {children, children + xcb_query_tree_children_length(reply.get())};
-}
-
 bool hasProperty(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
     const auto reply = x11Reply(xcb_get_property_reply(connection, cookie, nullptr));
     return reply && reply->type != XCB_NONE;
