@@ -16,7 +16,11 @@ namespace vesperline::platform {
 // window is mapped, and at each change of its size) with what its parent shows there, the composited
 // screen, so that a window that paints no background seems to have none: until the window draws over
 // them, those pixels are the screen's, other windows' among them. A window that maps and hangs keeps
-// them. What the window drew before it was watched is not known: it counts as not drawn.
+// them. What the window drew before it was watched is not known: it counts as not drawn, and the
+// window is asked to draw itself again (a synthetic Expose of its client and of each shown window
+// inside it, which programs answer by repainting all they show, changing nothing of it), once when
+// the watch starts and once each time it gets a new pixmap. A program that hangs does not answer, and stays
+// undrawn.
 //
 // Watches one window at a time, and asks the server for nothing while it watches none. The damage it
 // reports arrives with the connection's events: `follow` takes them, and notes the window's changes.
@@ -28,8 +32,9 @@ class X11WindowDrawing {
     X11WindowDrawing& operator=(const X11WindowDrawing&) = delete;
 
     // Watches `window`, standing at `frame` (border included, global pixels), from now on, unless it
-    // watches it already; it has drawn nothing yet. Stops watching the window watched before.
-    void watch(xcb_window_t window, const QRect& frame);
+    // watches it already; it has drawn nothing yet, and `client`, the program's window inside it, is
+    // asked to draw again. Stops watching the window watched before.
+    void watch(xcb_window_t window, xcb_window_t client, const QRect& frame);
     // Watches no window.
     void stop();
 
@@ -48,10 +53,14 @@ class X11WindowDrawing {
     // Forgets what the window drew and what the server reported until now: what it reports up to
     // here may be the server's own copying (a window that moves reports all of itself).
     void restart();
+    // Empties the damage (`restart`) of a window whose pixmap was made anew, then asks its client to
+    // draw all of itself again: what it draws in answer counts as drawn.
+    void renew();
 
     X11Connection& x11_;
     std::uint8_t damageFirstEvent_;
     xcb_window_t window_ = XCB_NONE;
+    xcb_window_t client_ = XCB_NONE;
     xcb_damage_damage_t damage_ = XCB_NONE;
     // Where the window stands, as its last configuration said.
     QRect frame_;

@@ -504,16 +504,17 @@ TEST_F(DisplayStreamTest, UnderACompositorAnExcludedWindowIsBlankedWholeWhatever
 
 // The window the user works in keeps its own pixels where it lies over an excluded window: they come
 // from its own contents, which hold nothing of what lies behind it, once it has drawn them while the
-// stream watched it. What another window lays over it there stays blank with the excluded window.
+// stream watched it: a window that drew before is asked to draw again. What another window lays over
+// it there stays blank with the excluded window.
 TEST_F(DisplayStreamTest, UnderACompositorTheActiveWindowOverAnExcludedOneKeepsItsOwnPixels) {
     desktoptest::Compositor composited(true);
     ASSERT_TRUE(composited.ready());
     FixtureApp vaultApp(launchedAs("org.example.Vault"));
     ASSERT_TRUE(vaultApp.started());
     ASSERT_TRUE(vaultApp.swatch(200, 200, 700, 500, vaultGreen.name()));
-    // It clears its screen, so draws all of its text area, once a line is typed into it.
-    desktoptest::InstalledProgram frontXterm("xterm", {"-geometry", "40x12+400+300", "-title", "Front Xterm",
-                                                       "-e", "sh", "-c", "read line; clear; exec sleep 60"});
+    // It draws before the stream watches it, then nothing of its own accord.
+    desktoptest::InstalledProgram frontXterm(
+        "xterm", {"-geometry", "40x12+400+300", "-title", "Front Xterm", "-e", "sleep", "60"});
     ASSERT_TRUE(frontXterm.started());
     ASSERT_TRUE(waitUntil([&] { return (front = frameOf(frontXterm.pid(), "Front Xterm")).has_value(); }));
     ASSERT_TRUE(ostrel::Rect({200, 200, 700, 500}).contains(*front)) << "the xterm lies inside the vault";
@@ -548,14 +549,12 @@ TEST_F(DisplayStreamTest, UnderACompositorTheActiveWindowOverAnExcludedOneKeepsI
     // Its text area, away from the cover; xterm draws black on white.
     const int insideX = int(front->x + 40);
     const int insideY = int(front->y + front->height / 2);
-    ASSERT_TRUE(waitForColour(samples, insideX, insideY, blank))
-        << "the xterm drew nothing since the stream watches it";
-    desktoptest::runTool("xdotool", {"key", "Return"});
+    // Asked to draw itself again once watched, it draws all of its window.
     ASSERT_TRUE(waitForColour(samples, insideX, insideY, QColor(Qt::white)))
         << "the xterm's own pixels where it lies over the vault";
     const DisplaySample sample = *samples.last();
     const ostrel::BGRAImage& image = *sample.image;
-    // What it cleared: its window inside its padding.
+    // What it drew: its window inside its padding.
     const xcb_window_t client = xtermWindow.toUInt();
     const auto size = x11Reply(
         xcb_get_geometry_reply(x11->connection(), xcb_get_geometry(x11->connection(), client), nullptr));
