@@ -19,6 +19,9 @@ struct SampleRegions {
     // borders) less every window above it, whatever those let through. Empty when no active window
     // shows on the display.
     std::vector<ostrel::Rect> activeWindow;
+    // What of the active window's own part the stream put back from the window's own contents where a
+    // hidden window's blank took it (under a compositing manager): no hidden window's pixels lie there.
+    std::vector<ostrel::Rect> restored;
 
     bool operator==(const SampleRegions&) const = default;
 };

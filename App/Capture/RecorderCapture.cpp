@@ -69,6 +69,23 @@ bool blanksActiveWindow(const DisplayCapturer::Snapshot& snapshot, const std::ve
                                              smallestPiece / snapshot.height);
 }
 
+// The masks of the windows to hide less what the stream put back of the active window from its own
+// contents: no hidden window's pixels lie there.
+std::vector<ostrel::Rect> masksBesideRestored(const std::vector<ostrel::Rect>& masks,
+                                              const DisplayCapturer::Snapshot& snapshot) {
+    if (!snapshot.regions || snapshot.regions->restored.empty()) {
+        return masks;
+    }
+    const std::vector<ostrel::Rect> restored =
+        ostrel::PictureRegions::relative(snapshot.regions->restored, snapshot.width, snapshot.height);
+    std::vector<ostrel::Rect> left;
+    for (const ostrel::Rect& mask : masks) {
+        const std::vector<ostrel::Rect> pieces = ostrel::PictureRegions::outside(mask, restored);
+        left.insert(left.end(), pieces.begin(), pieces.end());
+    }
+    return left;
+}
+
 // Whether text read from the screen names a window that is not recorded (a launcher's list of windows):
 // such a moment is not kept, nor its lines remembered.
 bool namesAHiddenWindow(WindowJudge& judge, const RecorderConfig& config,
@@ -225,7 +242,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
             return;
         }
     }
-    std::vector<ostrel::Rect> blanks = *masks;
+    std::vector<ostrel::Rect> blanks = masksBesideRestored(*masks, snapshot);
     // What shows other windows' titles (a panel's task list, a switcher) may show a hidden one's.
     if (snapshot.regions && judged.hidesAWindow) {
         const std::vector<ostrel::Rect> titles =

@@ -12,6 +12,15 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
     return reply ? reply->atom : XCB_NONE;
 }
 
+std::vector<xcb_window_t> childrenOf(xcb_connection_t* connection, xcb_query_tree_cookie_t cookie) {
+    const auto reply = x11Reply(xcb_query_tree_reply(connection, cookie, nullptr));
+    if (!reply) {
+        return {};
+    }
+    const xcb_window_t* children = xcb_query_tree_children(reply.get());
+    return {children, children + xcb_query_tree_children_length(reply.get())};
+}
+
 std::shared_ptr<X11Connection> X11Connection::open(const char* display) {
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(display, &screenNumber);

@@ -21,6 +21,9 @@ template <typename Reply> X11Reply<Reply> x11Reply(Reply* reply) {
 // The atom of `name`, interned on `connection` (a round trip); none when the server refuses.
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name);
 
+// The children of the window a QueryTree was asked of, bottom to top; none when the server refused.
+std::vector<xcb_window_t> childrenOf(xcb_connection_t* connection, xcb_query_tree_cookie_t cookie);
+
 // One connection to the X server with the EWMH atoms interned, shared by the readers of windows,
 // displays and idle time. libxcb is thread-safe, so every reader may use it from any thread.
 class X11Connection {

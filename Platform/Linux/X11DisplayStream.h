@@ -17,11 +17,14 @@ namespace vesperline::platform {
 // restacked since. A still screen does not wake it. Otherwise it grabs the monitor through MIT-SHM, blanks
 // what shows of every window of an excluded process, and of every window that is an excluded application by
 // its own ids (another window of the same process may be another application), since X11 cannot leave windows
-// out of a grab; the parts that opaque windows above hide stay as they are. It scales the picture to the
+// out of a grab; the parts that opaque windows above hide stay as they are. Under a compositing manager no
+// window hides another, and a blank takes what lies over it: there the active window's own pixels are put
+// back from its own contents (XComposite), where nothing lies over it and it has drawn them itself since the
+// server made its pixmap (DAMAGE): the server makes it a copy of the screen. It scales the picture to the
 // configured size and delivers it with its changed rectangles and what shows where: the blanks, the windows
 // that show other windows' titles, and the active window's own part. While a window of an excluded
-// application is mapped the windows that show titles are blanked too. While the pictures are held it
-// reads nothing: the server keeps the damage, and one damage event, until the hold ends.
+// application is mapped the windows that show titles are blanked too. While the pictures are held it reads
+// nothing: the server keeps the damage, and one damage event, until the hold ends.
 //
 // Privacy fails closed: the windows are read before and after the grab, and when a window to blank,
 // or one above it, appeared, moved or changed its place in the stack meanwhile the sample is dropped

@@ -68,15 +68,6 @@ QRect pixels(const ostrel::Rect& rect) {
         QPoint(static_cast<int>(std::ceil(rect.maxX())) - 1, static_cast<int>(std::ceil(rect.maxY())) - 1));
 }
 
-std::vector<xcb_window_t> childrenOf(xcb_connection_t* connection, xcb_query_tree_cookie_t cookie) {
-    const auto reply = x11Reply(xcb_query_tree_reply(connection, cookie, nullptr));
-    if (!reply) {
-        return {};
-    }
-    const xcb_window_t* children = xcb_query_tree_children(reply.get());
-    return {children, children + xcb_query_tree_children_length(reply.get())};
-}
-
 bool hasProperty(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
     const auto reply = x11Reply(xcb_get_property_reply(connection, cookie, nullptr));
     return reply && reply->type != XCB_NONE;
@@ -224,6 +215,7 @@ std::vector<X11StackedWindow> readWindowStack(X11Connection& x11) {
         X11StackedWindow window;
         window.window = children[i];
         window.client = children[i];
+        window.composited = compositing;
         window.frame = {double(geometry->x), double(geometry->y), double(geometry->width + 2 * border),
                         double(geometry->height + 2 * border)};
         X11CoveringFacts windowFacts;

@@ -43,6 +43,9 @@ struct X11StackedWindow {
     bool popup = false;
     // Its client says it is the desktop itself (`_NET_WM_WINDOW_TYPE_DESKTOP`): its background and icons.
     bool desktop = false;
+    // A compositing manager draws the screen (the screen's `_NET_WM_CM_Sn` is owned, or cannot be
+    // read): the window's own pixels are kept apart from the screen's (`X11WindowContents`).
+    bool composited = false;
 
     bool operator==(const X11StackedWindow&) const = default;
 };

@@ -95,6 +95,17 @@ bool FixtureApp::canvas(int x, int y, int width, int height, const QString& word
     return waitForLine(QStringLiteral("painted"));
 }
 
+bool FixtureApp::stillWindow(int x, int y, int width, int height, const QString& title) {
+    process_.write(
+        QStringLiteral("still %1 %2 %3 %4 %5\n").arg(x).arg(y).arg(width).arg(height).arg(title).toUtf8());
+    return waitForLine(QStringLiteral("shown"));
+}
+
+bool FixtureApp::fillStillWindow() {
+    process_.write("fill\n");
+    return waitForLine(QStringLiteral("filled"));
+}
+
 InstalledProgram::InstalledProgram(const QString& program, const QStringList& arguments) {
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start(program, arguments);

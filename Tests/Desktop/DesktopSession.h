@@ -46,6 +46,12 @@ class FixtureApp {
     bool canvas(int x, int y, int width, int height, const QString& word, const QString& title,
                 const QString& windowClass = {});
 
+    // Shows a window titled `title` at this rectangle that has no background and draws nothing, as a
+    // program that maps its window and hangs leaves it; one per fixture.
+    bool stillWindow(int x, int y, int width, int height, const QString& title);
+    // The still window fills itself white.
+    bool fillStillWindow();
+
   private:
     bool waitForLine(const QString& line);
 

@@ -42,6 +42,10 @@ class Samples {
         std::lock_guard lock(mutex_);
         return samples_.empty() ? std::nullopt : std::optional(samples_.back());
     }
+    std::vector<DisplaySample> all() const {
+        std::lock_guard lock(mutex_);
+        return samples_;
+    }
 
   private:
     mutable std::mutex mutex_;
@@ -57,6 +61,20 @@ QColor pixelAt(const ostrel::BGRAImage& image, int x, int y) {
 bool toldChanged(const DisplaySample& sample, const ostrel::Rect& area) {
     return sample.dirtyRects && std::any_of(sample.dirtyRects->begin(), sample.dirtyRects->end(),
                                             [&](const ostrel::Rect& rect) { return rect.intersects(area); });
+}
+
+// A colour nothing else on the screen shows, and how many pixels of the picture show it, as it is or
+// dimmed by a compositor.
+const QColor vaultGreen(0x20, 0xc0, 0x40);
+int vaultGreenPixels(const ostrel::BGRAImage& image) {
+    int green = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const QColor pixel = pixelAt(image, x, y);
+            green += pixel.green() > 0x90 && pixel.red() < 0x60 && pixel.blue() < 0x80 ? 1 : 0;
+        }
+    }
+    return green;
 }
 
 const QColor blank(ostrel::FrameMasker::fillPixel[2], ostrel::FrameMasker::fillPixel[1],
@@ -449,11 +467,22 @@ TEST_F(DisplayStreamTest, OfTwoApplicationsOfOneProcessOnlyTheExcludedOneIsBlank
 }
 
 // A compositing manager may draw any window translucent (inactive ones dimmed, fading in): nothing
-// in front of an excluded window hides it, and all of its frame is blanked.
+// in front of an excluded window hides it, and all of its frame is blanked, with the windows over it
+// that are not the active one.
 TEST_F(DisplayStreamTest, UnderACompositorAnExcludedWindowIsBlankedWholeWhateverLiesOverIt) {
     desktoptest::Compositor composited(true);
     ASSERT_TRUE(composited.ready());
     ASSERT_NO_FATAL_FAILURE(showVaultBehindAnXterm());
+    // The active window stands elsewhere.
+    FixtureApp elsewhere(launchedAs("org.example.Elsewhere"));
+    ASSERT_TRUE(elsewhere.started());
+    ASSERT_TRUE(elsewhere.canvas(1300, 100, 300, 200, "ELSEWHERE", "Elsewhere"));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<X11StackedWindow> stack = readWindowStack(*x11);
+        return std::any_of(stack.begin(), stack.end(), [&](const X11StackedWindow& window) {
+            return window.pid == elsewhere.pid() && window.active;
+        });
+    }));
 
     Samples samples;
     std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
@@ -470,6 +499,170 @@ TEST_F(DisplayStreamTest, UnderACompositorAnExcludedWindowIsBlankedWholeWhatever
         blanked += rect.width * rect.height;
     }
     EXPECT_GE(blanked, 700.0 * 500.0) << "the vault's whole frame";
+    stream->stop();
+}
+
+// The window the user works in keeps its own pixels where it lies over an excluded window: they come
+// from its own contents, which hold nothing of what lies behind it, once it has drawn them while the
+// stream watched it: a window that drew before is asked to draw again. What another window lays over
+// it there stays blank with the excluded window.
+TEST_F(DisplayStreamTest, UnderACompositorTheActiveWindowOverAnExcludedOneKeepsItsOwnPixels) {
+    desktoptest::Compositor composited(true);
+    ASSERT_TRUE(composited.ready());
+    FixtureApp vaultApp(launchedAs("org.example.Vault"));
+    ASSERT_TRUE(vaultApp.started());
+    ASSERT_TRUE(vaultApp.swatch(200, 200, 700, 500, vaultGreen.name()));
+    // It draws before the stream watches it, then nothing of its own accord.
+    desktoptest::InstalledProgram frontXterm(
+        "xterm", {"-geometry", "40x12+400+300", "-title", "Front Xterm", "-e", "sleep", "60"});
+    ASSERT_TRUE(frontXterm.started());
+    ASSERT_TRUE(waitUntil([&] { return (front = frameOf(frontXterm.pid(), "Front Xterm")).has_value(); }));
+    ASSERT_TRUE(ostrel::Rect({200, 200, 700, 500}).contains(*front)) << "the xterm lies inside the vault";
+    // Kept above every other window, over the xterm's lower right corner and beyond the vault.
+    FixtureApp coverApp(launchedAs("org.example.Cover"));
+    ASSERT_TRUE(coverApp.started());
+    const ostrel::Rect coverArea{front->maxX() - 60, front->maxY() - 50, 400, 300};
+    ASSERT_TRUE(coverApp.canvas(int(coverArea.x), int(coverArea.y), int(coverArea.width),
+                                int(coverArea.height), "COVER", "Cover"));
+    desktoptest::runTool("wmctrl", {"-r", "Cover", "-b", "add,above"});
+    const QString xtermWindow =
+        desktoptest::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Front Xterm$"})
+            .split('\n')
+            .first();
+    desktoptest::runTool("xdotool", {"windowactivate", "--sync", xtermWindow});
+    std::optional<ostrel::Rect> cover;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<X11StackedWindow> stack = readWindowStack(*x11);
+        const auto xterm = std::find_if(stack.begin(), stack.end(), [&](const X11StackedWindow& window) {
+            return window.pid == frontXterm.pid();
+        });
+        const auto above = std::find_if(
+            xterm, stack.end(), [&](const X11StackedWindow& window) { return window.pid == coverApp.pid(); });
+        cover = above != stack.end() ? std::optional(above->frame) : std::nullopt;
+        return xterm != stack.end() && xterm->active && cover;
+    })) << "the xterm is the active window, the cover above it";
+
+    Samples samples;
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    stream->start({1920, 1080, 0.1}, {{"org.example.Vault"}, {}}, samples.output(),
+                  [](const DisplayStreamError&) {});
+    // Its text area, away from the cover; xterm draws black on white.
+    const int insideX = int(front->x + 40);
+    const int insideY = int(front->y + front->height / 2);
+    // Asked to draw itself again once watched, it draws all of its window.
+    ASSERT_TRUE(waitForColour(samples, insideX, insideY, QColor(Qt::white)))
+        << "the xterm's own pixels where it lies over the vault";
+    const DisplaySample sample = *samples.last();
+    const ostrel::BGRAImage& image = *sample.image;
+    // What it drew: its window inside its padding.
+    const xcb_window_t client = xtermWindow.toUInt();
+    const auto size = x11Reply(
+        xcb_get_geometry_reply(x11->connection(), xcb_get_geometry(x11->connection(), client), nullptr));
+    const auto place = x11Reply(xcb_translate_coordinates_reply(
+        x11->connection(), xcb_translate_coordinates(x11->connection(), client, x11->root(), 0, 0), nullptr));
+    ASSERT_TRUE(size && place);
+    const ostrel::Rect text =
+        ostrel::Rect{double(place->dst_x), double(place->dst_y), double(size->width), double(size->height)}
+            .insetBy(2, 2);
+    ASSERT_TRUE(front->contains(text));
+    int blanked = 0;
+    for (int y = int(text.minY()); y < int(text.maxY()); ++y) {
+        for (int x = int(text.minX()); x < int(text.maxX()); ++x) {
+            if (!cover->contains({double(x), double(y), 1, 1})) {
+                blanked += pixelAt(image, x, y) == blank ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(blanked, 0) << "of the xterm's " << text.width << " x " << text.height
+                          << " pixels of text area outside the cover";
+    EXPECT_EQ(vaultGreenPixels(image), 0) << "pixels of the vault's colour in the picture";
+    EXPECT_EQ(pixelAt(image, 230, 230), blank) << "the vault beside the xterm";
+    EXPECT_EQ(pixelAt(image, int(front->maxX() - 20), int(front->maxY() - 10)), blank)
+        << "the cover where it lies over the xterm and the vault";
+    EXPECT_NE(pixelAt(image, int(cover->maxX() - 20), int(cover->maxY() - 20)), blank)
+        << "the cover beyond the vault";
+    ASSERT_TRUE(sample.regions);
+    const auto inside = [](const std::vector<ostrel::Rect>& rects, int x, int y) {
+        return std::any_of(rects.begin(), rects.end(), [&](const ostrel::Rect& rect) {
+            return rect.contains({double(x), double(y), 1, 1});
+        });
+    };
+    EXPECT_FALSE(inside(sample.regions->blanked, insideX, insideY)) << "told as not blanked";
+    EXPECT_TRUE(inside(sample.regions->activeWindow, insideX, insideY));
+    stream->stop();
+}
+
+// The server makes a window's pixmap (when it is mapped, and at each change of its size) a copy of
+// what the screen shows there, so that a window that paints no background seems to have none: under a
+// compositor, the pixels of the excluded window behind. A window that maps over it and draws nothing,
+// as a program that hangs, shows none of them however many pictures are taken, though it is the
+// active one; what it draws itself is put back.
+TEST_F(DisplayStreamTest, UnderACompositorAnActiveWindowShowsOnlyWhatItDrewItselfOverAnExcludedOne) {
+    desktoptest::Compositor composited(true);
+    ASSERT_TRUE(composited.ready());
+    FixtureApp vaultApp(launchedAs("org.example.Vault"));
+    ASSERT_TRUE(vaultApp.started());
+    ASSERT_TRUE(vaultApp.swatch(200, 200, 700, 500, vaultGreen.name()));
+    // Repainted to bring new pictures, beside the vault.
+    FixtureApp elsewhere(launchedAs("org.example.Elsewhere"));
+    ASSERT_TRUE(elsewhere.started());
+    ASSERT_TRUE(elsewhere.canvas(1300, 100, 300, 200, "ELSEWHERE", "Elsewhere"));
+    {
+        Samples unfiltered;
+        std::unique_ptr<DisplayStream> watcher = capture->makeStream(display.id);
+        watcher->start({1920, 1080, 0.1}, {}, unfiltered.output(), [](const DisplayStreamError&) {});
+        ASSERT_TRUE(waitUntil([&] {
+            const auto sample = unfiltered.last();
+            return sample && sample->image && vaultGreenPixels(*sample->image) > 300 * 200;
+        })) << "the screen shows the vault where the still window maps";
+        watcher->stop();
+    }
+    FixtureApp stillApp(launchedAs("org.example.Still"));
+    ASSERT_TRUE(stillApp.started());
+    ASSERT_TRUE(stillApp.stillWindow(400, 300, 300, 200, "Still Window"));
+    const QString stillWindow =
+        desktoptest::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Still Window$"})
+            .split('\n')
+            .first();
+    desktoptest::runTool("xdotool", {"windowactivate", "--sync", stillWindow});
+    std::optional<ostrel::Rect> still;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<X11StackedWindow> stack = readWindowStack(*x11);
+        const auto found = std::find_if(stack.begin(), stack.end(), [&](const X11StackedWindow& window) {
+            return window.pid == stillApp.pid() && window.active;
+        });
+        still = found != stack.end() ? std::optional(found->frame) : std::nullopt;
+        return still.has_value();
+    })) << "the still window is the active window";
+    const int insideX = int(still->x + still->width / 2);
+    const int insideY = int(still->y + still->height / 2);
+    ASSERT_TRUE(ostrel::Rect({200, 200, 700, 500}).contains(*still)) << "it lies inside the vault";
+
+    Samples samples;
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    stream->start({1920, 1080, 0.1}, {{"org.example.Vault"}, {}}, samples.output(),
+                  [](const DisplayStreamError&) {});
+    ASSERT_TRUE(waitUntil([&] { return samples.count() >= 1; }));
+    for (const QString word : {"ANCHOR", "BEACON", "CAPSTAN", "DAVIT"}) {
+        const std::size_t before = samples.count();
+        ASSERT_TRUE(elsewhere.canvas(1300, 100, 300, 200, word, "Elsewhere"));
+        ASSERT_TRUE(waitUntil([&] { return samples.count() > before; }))
+            << "a picture after " << word.toStdString();
+    }
+    std::size_t seen = 0;
+    for (const DisplaySample& sample : samples.all()) {
+        ASSERT_TRUE(sample.image && sample.regions);
+        EXPECT_EQ(vaultGreenPixels(*sample.image), 0) << "pixels of the vault's colour in picture " << seen;
+        EXPECT_EQ(pixelAt(*sample.image, insideX, insideY), blank) << "the still window in picture " << seen;
+        ++seen;
+    }
+
+    ASSERT_TRUE(stillApp.fillStillWindow());
+    ASSERT_TRUE(waitForColour(samples, insideX, insideY, QColor(Qt::white)))
+        << "what the still window drew itself is put back";
+    const DisplaySample filled = *samples.last();
+    EXPECT_EQ(vaultGreenPixels(*filled.image), 0) << "pixels of the vault's colour in the picture";
+    EXPECT_EQ(pixelAt(*filled.image, 230, 230), blank) << "the vault beside the still window";
     stream->stop();
 }
 

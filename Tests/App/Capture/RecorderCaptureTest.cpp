@@ -1519,6 +1519,42 @@ TEST_F(RecorderCaptureTest, AWindowBlankedWhereItLiesOverAHiddenOneIsToldWhileIt
     EXPECT_EQ(savingIssues.back(), SavingIssue::none);
 }
 
+// Under a compositing manager nothing covers a hidden window, and the judge's mask of it takes the
+// active window in front of it too. What the stream put back there from the active window's own
+// contents is no hidden window's: the mask leaves it, and only it.
+TEST_F(RecorderCaptureTest, WhatTheStreamPutBackOfTheActiveWindowOverAHiddenOneIsKept) {
+    RecorderConfig config;
+    config.excludedApps.insert("org.example.Vault");
+    recorder->applyConfig(config);
+    workspace.applications[vaultPID] = {vaultPID, "org.example.Vault", "Vault"};
+    show(editorPID, editor, "Editor", "Draft", {longDraft});
+    platform::WindowServerWindow editorWindow{
+        1,        editorPID, Rect{100, 100, 800, 600}, std::nullopt, platform::WindowType::normal,
+        "editor", "Draft"};
+    editorWindow.active = true;
+    windowServer.windows = {
+        editorWindow,
+        {2, vaultPID, Rect{0, 0, 1920, 1080}, std::nullopt, platform::WindowType::normal, "vault", "Vault"}};
+    // In the 90 x 80 picture the editor is at x 4.7 to 42.2, y 7.4 to 51.9.
+    platform::SampleRegions regions;
+    regions.activeWindow = {{5, 8, 37, 43}};
+    regions.blanked = {{0, 0, 90, 8}, {0, 51, 90, 29}, {0, 8, 5, 43}, {42, 8, 48, 43}};
+    const int blank = ostrel::FrameMasker::fillPixel[0];
+    for (const auto& [restored, editorShown] :
+         {std::pair{std::vector<Rect>{}, false}, std::pair{std::vector<Rect>{{5, 8, 37, 43}}, true}}) {
+        SCOPED_TRACE(editorShown ? "put back" : "not put back");
+        regions.restored = restored;
+        const std::size_t before = saved.size();
+        deliver(picture({{int(before), 0}}), 0.5, regions);
+        ASSERT_TRUE(tickUntilSaved(before + 1));
+        const std::optional<QImage> kept = storedPicture(before);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(qBlue(kept->pixel(20, 30)), editorShown ? 100 : blank) << "the editor";
+        EXPECT_EQ(qBlue(kept->pixel(70, 60)), blank) << "the vault beside it";
+        EXPECT_EQ(savingIssues.empty() || savingIssues.back() == SavingIssue::none, editorShown);
+    }
+}
+
 TEST_F(RecorderCaptureTest, AnotherDisplayIsKeptWithoutTheFrontmostWindowAndRecognisedWhole) {
     RecorderConfig config;
     config.allDisplays = true;

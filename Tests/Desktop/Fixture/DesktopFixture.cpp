@@ -10,9 +10,14 @@
 //   classed <class> <x> <y> <width> <height> <word> <title...>
 //                  the same, the window carrying a WM_CLASS of its own and naming no desktop file,
 //                  as an office suite's applications each name theirs from one process
+//   still <x> <y> <width> <height> <title...>
+//                  shows a window with that title that has no background and draws nothing, as a
+//                  program that maps its window and hangs leaves it
+//   fill           the still window fills itself white
 //   quit           close the application
 // It prints "ready" once its windows are shown, "focused <name>" after a focus command, "swatched"
-// once the swatch is painted and "painted" once a canvas is. Text cursors do not blink, so a still
+// once the swatch is painted, "painted" once a canvas is, "shown" once the still window is mapped
+// and "filled" once it is filled. Text cursors do not blink, so a still
 // fixture leaves the screen still. With VESPERLINE_FIXTURE_CANVAS_ONLY set it shows no window of its
 // own until asked for a canvas.
 #include <QApplication>
@@ -29,6 +34,7 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
 
 #include <cstdio>
 #include <cstring>
@@ -88,6 +94,50 @@ void setWindowClass(QWidget& window, const QString& windowClass) {
     xcb_flush(connection);
 }
 
+xcb_connection_t* x11Connection() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Waits until the server has done what was asked before.
+void sync(xcb_connection_t* connection) {
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// Maps a window of no background (the server leaves in it whatever it was given) that asks to be
+// placed at `area`, and returns it.
+xcb_window_t showStillWindow(xcb_connection_t* connection, const QRect& area, const QString& title) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    const std::uint32_t background = XCB_BACK_PIXMAP_NONE;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root,
+                      static_cast<std::int16_t>(area.x()), static_cast<std::int16_t>(area.y()),
+                      static_cast<std::uint16_t>(area.width()), static_cast<std::uint16_t>(area.height()), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXMAP, &background);
+    const QByteArray name = title.toUtf8();
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(name.size()), name.constData());
+    xcb_size_hints_t hints{};
+    xcb_icccm_size_hints_set_position(&hints, 1, area.x(), area.y());
+    xcb_icccm_size_hints_set_size(&hints, 1, area.width(), area.height());
+    xcb_icccm_set_wm_normal_hints(connection, window, &hints);
+    xcb_map_window(connection, window);
+    sync(connection);
+    return window;
+}
+
+void fillWhite(xcb_connection_t* connection, xcb_window_t window, const QSize& size) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_gcontext_t context = xcb_generate_id(connection);
+    xcb_create_gc(connection, context, window, XCB_GC_FOREGROUND, &screen->white_pixel);
+    // No larger than the window: the server reports what was drawn in 16-bit screen coordinates.
+    const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(size.width()),
+                              static_cast<std::uint16_t>(size.height())};
+    xcb_poly_fill_rectangle(connection, window, context, 1, &all);
+    xcb_free_gc(connection, context);
+    sync(connection);
+}
+
 void reply(const QString& line) {
     std::fputs(qPrintable(line + '\n'), stdout);
     std::fflush(stdout);
@@ -143,6 +193,9 @@ int main(int argc, char** argv) {
     swatch.setWindowTitle(QStringLiteral("Fixture Swatch"));
     swatch.setAutoFillBackground(true);
 
+    xcb_window_t still = XCB_NONE;
+    QSize stillSize;
+
     QSocketNotifier input(fileno(stdin), QSocketNotifier::Read);
     QTextStream in(stdin);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
@@ -186,6 +239,18 @@ int main(int argc, char** argv) {
             canvas->show();
             canvas->repaint();
             reply(QStringLiteral("painted"));
+            return;
+        }
+        if (words.size() >= 6 && words[0] == QLatin1String("still") && still == XCB_NONE && x11Connection()) {
+            const QRect area(words[1].toInt(), words[2].toInt(), words[3].toInt(), words[4].toInt());
+            still = showStillWindow(x11Connection(), area, line.section(' ', 5));
+            stillSize = area.size();
+            reply(QStringLiteral("shown"));
+            return;
+        }
+        if (line == QLatin1String("fill") && still != XCB_NONE) {
+            fillWhite(x11Connection(), still, stillSize);
+            reply(QStringLiteral("filled"));
             return;
         }
         const auto field = fields.find(line.section(' ', 1));
