@@ -11,6 +11,13 @@ using testsupport::FakeModelServer;
 
 class UnmarkedBrowserTest : public RealAppsFixture {
   protected:
+    // Moments of the window titled `title` kept after `since` whose text holds `words`.
+    std::int64_t keptWith(const std::string& title, const std::string& words, double since) {
+        return count("SELECT COUNT(*) FROM frames f JOIN frame_text t ON t.frame_id = f.id WHERE "
+                     "f.window_title = ? AND f.ts > ? AND t.body LIKE ?",
+                     {ostrel::SQLValue::text(title), ostrel::SQLValue::real(since),
+                      ostrel::SQLValue::text("%" + words + "%")});
+    }
     // Moments kept of windows whose title is like `title` (a LIKE pattern), in the frames or the activity.
     std::int64_t keptTitled(const std::string& title) {
         return count("SELECT (SELECT COUNT(*) FROM frames WHERE window_title LIKE ?1) + "
@@ -75,17 +82,11 @@ TEST_F(UnmarkedBrowserTest, QutebrowserIsKeptOnlyOnceTheUserRecordsItAnyway) {
     EXPECT_EQ(keptBeforeChoice, 0) << "qutebrowser's moments:\n" << momentsOf("%qutebrowser%");
 
     const double chosen = now();
-    const unsigned long settings = openSettings("Privacy");
-    ASSERT_NE(settings, 0u);
-    ASSERT_TRUE(clickOn("Vesperline Settings", "Record qutebrowser anyway"));
-    runTool("xdotool", {"windowminimize", QString::number(settings)});
+    ASSERT_TRUE(recordAnyway("qutebrowser"));
     bringToFront(harbour);
     EXPECT_TRUE(waitUntil(
         [&] {
-            return count("SELECT COUNT(*) FROM frames f JOIN frame_text t ON t.frame_id = f.id WHERE "
-                         "f.window_title = 'Harbour Notes - qutebrowser' AND f.ts > ? AND t.body LIKE "
-                         "'%HUMMINGBIRD crosses the harbour%'",
-                         {ostrel::SQLValue::real(chosen)}) > 0;
+            return keptWith("Harbour Notes - qutebrowser", "HUMMINGBIRD crosses the harbour", chosen) > 0;
         },
         60))
         << "the normal window's moment, with its page, once recorded anyway; kept:\n"
