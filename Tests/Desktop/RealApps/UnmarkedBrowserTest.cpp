@@ -1,8 +1,9 @@
-// Browsers whose private windows show nothing that tells them apart, Dillo and qutebrowser: they are not
-// kept, in front or behind a terminal, and the status says why, until the user records one anyway in
-// the Privacy settings.
+// Browsers whose private windows show nothing that tells them apart, Dillo, qutebrowser, NetSurf and
+// Links 2: they are not kept, in front or behind a terminal, and the status says why, until the user
+// records one anyway in the Privacy settings.
 #include "LoopbackPages.h"
 #include "RealAppsFixture.h"
+#include "WindowManagerSwitch.h"
 
 namespace vesperline::desktoptest {
 namespace {
@@ -99,6 +100,60 @@ TEST_F(UnmarkedBrowserTest, QutebrowserIsKeptOnlyOnceTheUserRecordsItAnyway) {
     const std::vector<const char*> secrets{privateWord, "Quiet Diary"};
     reportLeaks(leaks, secrets, beforeChoice);
 }
+
+class DrawnPageBrowserTest : public UnmarkedBrowserTest, public ::testing::WithParamInterface<const char*> {};
+
+// NetSurf draws its page itself, and Links 2 in graphics mode shows no accessibility tree at all.
+// Recorded at the user's word, each is kept with its page's words, read from its window's picture, under
+// each window manager.
+TEST_P(DrawnPageBrowserTest, KeptWithItsTextOnceRecordedAnyway) {
+    REQUIRE_DESKTOP_SESSION();
+    WindowManagerSwitch windowManagers(home());
+    ASSERT_TRUE(windowManagers.switchTo(GetParam())) << GetParam() << " serves the desktop";
+    FakeModelServer server(loopbackPages);
+    const QString page = QString::fromStdString(server.url()) + "/allowed.html";
+    ASSERT_NO_FATAL_FAILURE(startRecording({}));
+    RealPrograms programs(home());
+    const struct {
+        std::string name;
+        std::function<void()> start;
+        std::function<unsigned long()> window;
+    } browsers[] = {
+        {"NetSurf Web Browser", [&] { programs.netsurf(page); },
+         [] { return browserInFront("Harbour Notes - NetSurf", 60); }},
+        // Its window takes no title from the page.
+        {"Links 2", [&] { programs.links(page); },
+         [] {
+             const unsigned long window = windowOfClass("Links", 60);
+             if (window != 0) {
+                 placeInFront(window, 0, 0, 1000, 800);
+             }
+             return window;
+         }},
+    };
+    for (const auto& browser : browsers) {
+        SCOPED_TRACE(browser.name);
+        browser.start();
+        const unsigned long window = browser.window();
+        ASSERT_NE(window, 0u);
+        const std::string title =
+            runTool("xdotool", {"getwindowname", QString::number(window)}).trimmed().toStdString();
+        statusSays(browser.name, "Not recording " + browser.name + ": can't tell its private windows apart");
+        const double chosen = now();
+        ASSERT_TRUE(recordAnyway(browser.name));
+        bringToFront(window);
+        EXPECT_TRUE(waitUntil([&] { return keptWith(title, "HUMMINGBIRD", chosen) > 0; }, 60))
+            << "its moment, with the page's words, once recorded anyway; kept:\n"
+            << momentsOf("%" + browser.name.substr(0, 5) + "%");
+    }
+    ASSERT_NO_FATAL_FAILURE(quitApplication());
+    printFigures({"HUMMINGBIRD"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, DrawnPageBrowserTest, ::testing::ValuesIn(everyWindowManager),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 } // namespace
 } // namespace vesperline::desktoptest
