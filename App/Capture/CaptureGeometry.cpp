@@ -43,10 +43,10 @@ std::optional<ostrel::RelativeRect> relativeWindowRect(const ostrel::Rect& windo
                                 inter.height / display.height};
 }
 
-std::optional<ostrel::RelativeRect> recognitionRect(const ostrel::Rect& window, bool browser,
+std::optional<ostrel::RelativeRect> recognitionRect(const ostrel::Rect& window, bool pageOnly,
                                                     const std::optional<ostrel::Rect>& page,
                                                     const ostrel::Rect& display) {
-    if (!browser) {
+    if (!pageOnly) {
         return relativeWindowRect(window, display);
     }
     if (!page) {

@@ -25,11 +25,11 @@ std::optional<ostrel::RelativeRect> relativeWindowRect(const ostrel::Rect& windo
                                                        const ostrel::Rect& display);
 
 // The part of a display that recognition reads of the front window, in fractions of the display:
-// the window's visible part, and of a browser's window only the page it shows (its document's
-// extents, within the window), never the tab strip or the address bar, which name other pages.
-// Absent when nothing of the window may be read: a browser window whose page was not found (`page`
-// absent), or one outside the display.
-std::optional<ostrel::RelativeRect> recognitionRect(const ostrel::Rect& window, bool browser,
+// the window's visible part, and of a browser's window that shows a web document (`pageOnly`) only
+// the page it shows (its document's extents, within the window), never the tab strip or the address
+// bar, which name other pages. Absent when nothing of the window may be read: such a window whose
+// page was not found (`page` absent), or one outside the display.
+std::optional<ostrel::RelativeRect> recognitionRect(const ostrel::Rect& window, bool pageOnly,
                                                     const std::optional<ostrel::Rect>& page,
                                                     const ostrel::Rect& display);
 

@@ -306,15 +306,17 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
         return;
     }
 
-    // Only the window's part of the picture is read, of a browser's only its page; a display that is
-    // not active is read whole.
+    // Only the window's part of the picture is read, of a browser's only its page (where it shows a
+    // web document: NetSurf and Links draw theirs themselves); a display that is not active is read
+    // whole.
     std::optional<ostrel::RelativeRect> recognitionRect = windowRect;
     bool recognisable = readsPicture;
     if (readsPicture && isActive && judge_.isBrowser(app)) {
         const std::optional<ostrel::Rect> page =
             window.element ? pageArea_.frame(*window.element, window.title, read) : std::nullopt;
         recognitionRect =
-            window.frame ? CaptureGeometry::recognitionRect(*window.frame, true, page, bounds) : std::nullopt;
+            window.frame ? CaptureGeometry::recognitionRect(*window.frame, read.webDocument, page, bounds)
+                         : std::nullopt;
         // A page too small to be read alone is not read at all: recognition would read the whole
         // picture instead.
         recognisable = recognitionRect && OCRService::recognitionRegion(*recognitionRect);

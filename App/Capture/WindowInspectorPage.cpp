@@ -132,7 +132,13 @@ WindowInspector::Page WindowInspector::browserPage(const AccessibleElement& wind
             continue;
         }
         if (depth <= maxMarkerDepth && carriesMarker(labelOf(*labels))) {
-            found = true;
+            // Only what the window shows marks it: a menu that is not open holds every item, "New
+            // Private Window" among them. The window's own title and name are shown in its frame.
+            if (depth == 0 || labels->branch.isShowing()) {
+                found = true;
+            } else if (!labels->branch.states) {
+                ++failures;
+            }
         }
         if (depth <= maxChildDepth) {
             // Markers are still looked for below a hidden tab: a private tab behind makes the window

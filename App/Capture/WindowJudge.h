@@ -122,6 +122,9 @@ class WindowJudge final {
     // view: its pages are its text.
     std::optional<SkipReason> unexpectedBrowser(const FrontmostApp& app, bool webDocument);
 
+    // The facts of a window of a process of this kind, before anything of the window is read.
+    static ostrel::WindowFacts describedFacts(const WindowKinds::Kind& kind);
+
   private:
     // How long a process whose windows were looked at in vain is not looked at again.
     static constexpr double lookAgainAfter = 2;
@@ -135,8 +138,6 @@ class WindowJudge final {
     // accessible window decides nothing, and neither does one without accessibility: the process stays
     // undecided.
     WindowKinds::Kind decided(std::int32_t pid, WindowKinds::Kind kind, double now);
-    // The facts of a window of a process of this kind, before anything of the window is read.
-    static ostrel::WindowFacts describedFacts(const WindowKinds::Kind& kind);
     // Learns which of the listed windows are hidden, forgets those closed, and tells whether any
     // window hidden when last on screen, or never on screen and hidden by its title, is still open.
     bool hiddenWindowOpen(const std::vector<ostrel::ScreenWindow>& current,

@@ -1,5 +1,6 @@
 #include "Model/AppModel.h"
 
+#include "Capture/WindowJudge.h"
 #include "Rules/PolicyEngine.h"
 #include "Runtime/WhenFinished.h"
 #include "Store/SegmentManager.h"
@@ -174,6 +175,7 @@ void AppModel::start(BackgroundWork backgroundWork) {
 
     settings_->onChange = [this] { applySettings(); };
     applySettings();
+    listRunningBrowsers();
 
     if (const std::optional<ostrel::Time> until = settings_->pausedUntil()) {
         if (*until > services_.clock.now()) {
@@ -252,6 +254,10 @@ void AppModel::recorderSkip(const SkipReason& reason) {
     assign(accessibilityPermission_, services_.accessibility.isTrusted(),
            &AppModel::accessibilityPermissionChanged);
     assign(skipReason_, reason, &AppModel::skipReasonChanged);
+    noteUnrecordedBrowser(reason);
+}
+
+void AppModel::noteUnrecordedBrowser(const SkipReason& reason) {
     using Reason = UnrecordedBrowser::Reason;
     const Reason why = reason.kind == SkipReason::Kind::unknownBrowser  ? Reason::privateWindowsUnknown
                        : reason.kind == SkipReason::Kind::noPageAddress ? Reason::noPageAddress
@@ -267,6 +273,25 @@ void AppModel::recorderSkip(const SkipReason& reason) {
         } else if (*known != browser) {
             *known = browser;
             emit unrecordedBrowsersChanged();
+        }
+    }
+}
+
+void AppModel::listRunningBrowsers() {
+    // The desktop alone tells which browsers' private windows cannot be told apart: those running are
+    // listed from the start, not only once one comes to the front.
+    const ostrel::PrivacySettings rules = WindowJudge::settings(settings_->recorderConfig());
+    for (const platform::RunningApplication& application : services_.workspace.runningApplications()) {
+        if (!application.bundleID) {
+            continue;
+        }
+        const WindowKinds::Kind kind = WindowKinds::classify(
+            application.bundleID, application.otherIDs, application.webBrowser, application.desktopFileKnown);
+        // One that may be a browser is not named one before its windows were looked at.
+        if (kind.browser && ostrel::WindowPrivacy::verdict(WindowJudge::describedFacts(kind), rules) ==
+                                ostrel::WindowPrivacy::Verdict::unknownBrowser) {
+            noteUnrecordedBrowser(SkipReason::unknownBrowser(application.name.value_or(*application.bundleID),
+                                                             *application.bundleID));
         }
     }
 }

@@ -81,9 +81,10 @@ namespace vesperline {
 //
 //   status, skipReason, policy, powerSnapshot   what the recorder does and why, the capture policy
 //                                               and the machine's power state
-//   unrecordedBrowsers                          the browsers skipped this session because they show
-//                                               no accessibility tree, in the order first met; one
-//                                               leaves the list once a moment of it is saved
+//   unrecordedBrowsers                          the browsers skipped this session, in the order first
+//                                               met (those running at the start whose private
+//                                               windows cannot be told apart first); one leaves the
+//                                               list once a moment of it is saved
 //   lastSaved                                   the moment stored last (none after a deletion)
 //   savingIssue                                 whether moments and pictures reach the memory
 //   today, storage, pendingOCR                  today's statistics, the disk use, the recognition
@@ -495,6 +496,10 @@ class AppModel final : public QObject {
     void wireRecorder();
     void recorderStatus(const RecorderStatus& status);
     void recorderSkip(const SkipReason& reason);
+    // Lists a browser the reason names among those not recorded, or updates why it is not.
+    void noteUnrecordedBrowser(const SkipReason& reason);
+    // Lists the running browsers that are not recorded whatever their windows show.
+    void listRunningBrowsers();
     void recorderSaved(const ostrel::FrameSummary& frame, const std::optional<std::string>& project);
     void recorderPolicy(const ostrel::CapturePolicy& policy);
     void recorderUserStopped();

@@ -337,7 +337,21 @@ QWidget* PrivacyPane::browserRow(const UnrecordedBrowser& browser, bool recorded
         anyway->setObjectName("recordAnyway");
         anyway->setChecked(recordedAnyway);
         const std::string id = browser.id;
-        connect(anyway, &QCheckBox::toggled, this, [this, id](bool on) { setRecordedAnyway(id, on); });
+        // Only the user's click: a row shown for a choice made before asks nothing.
+        connect(anyway, &QCheckBox::clicked, this, [this, anyway, id, name](bool on) {
+            if (!on) {
+                setRecordedAnyway(id, false);
+                return;
+            }
+            // Its private windows would be recorded: the choice waits for the user's word, and the box
+            // shows the choice in force meanwhile.
+            const QSignalBlocker blocker(anyway);
+            anyway->setChecked(false);
+            ask("confirmRecordAnyway", tr("Record %1 anyway?").arg(name),
+                tr("Its private windows can't be told apart from its other ones, so they will be recorded "
+                   "too."),
+                tr("Record anyway"), [this, id] { setRecordedAnyway(id, true); });
+        });
         parts.texts->addWidget(anyway);
         QLabel* consequence = formLabel(tr("Its private windows would then be recorded too."),
                                         Theme::TextStyle::caption, Theme::Level::secondary, true);
@@ -514,7 +528,23 @@ void PrivacyPane::confirmErase() {
 
 void PrivacyPane::confirm(const QString& name, const QString& title, const QString& message,
                           const QString& action, std::function<void(std::function<void()> done)> start) {
-    if (confirmation_ || isWorking_) {
+    if (isWorking_) {
+        return;
+    }
+    ask(name, title, message, action, [this, start = std::move(start)] {
+        setWorking(true);
+        QPointer<PrivacyPane> pane(this);
+        start([pane] {
+            if (pane) {
+                pane->setWorking(false);
+            }
+        });
+    });
+}
+
+void PrivacyPane::ask(const QString& name, const QString& title, const QString& message,
+                      const QString& action, std::function<void()> taken) {
+    if (confirmation_) {
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Vesperline"), title, QMessageBox::NoButton, this);
@@ -531,18 +561,11 @@ void PrivacyPane::confirm(const QString& name, const QString& title, const QStri
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     confirmation_ = box;
-    connect(box, &QMessageBox::finished, this, [this, box, destructive, start = std::move(start)] {
+    connect(box, &QMessageBox::finished, this, [this, box, destructive, taken = std::move(taken)] {
         confirmation_ = nullptr;
-        if (box->clickedButton() != destructive) {
-            return;
+        if (box->clickedButton() == destructive) {
+            taken();
         }
-        setWorking(true);
-        QPointer<PrivacyPane> pane(this);
-        start([pane] {
-            if (pane) {
-                pane->setWorking(false);
-            }
-        });
     });
     box->open();
 }

@@ -27,9 +27,9 @@ class ToggleSwitch;
 // The Privacy pane: the promise, private browser windows, the browsers not recorded (this session
 // because they show no accessibility tree, each with what to do about it, and where the desktop
 // allows it a button that makes the desktop start it with its tree; because their private windows
-// cannot be told apart, each with the choice to record it anyway; because they give no address for
-// their pages while some websites are never recorded), the applications and websites
-// never recorded, and the three deletions (the last hour, today, the whole memory), each behind a
+// cannot be told apart, each with the choice to record it anyway, which asks first; because they
+// give no address for their pages while some websites are never recorded), the applications and
+// websites never recorded, and the three deletions (the last hour, today, the whole memory), each behind a
 // confirmation that does nothing when cancelled. While one runs, the Forget row is disabled and a
 // small indicator turns.
 class PrivacyPane final : public QWidget {
@@ -76,9 +76,13 @@ class PrivacyPane final : public QWidget {
     void confirmRecent(RecentDeletion deletion);
     void confirmErase();
     // Asks `title` (and `message`), offering `action` in the destructive role; runs `start` only
-    // when the user takes it.
+    // when the user takes it, and shows the pane working until it is done.
     void confirm(const QString& name, const QString& title, const QString& message, const QString& action,
                  std::function<void(std::function<void()> done)> start);
+    // Asks the same way, Cancel the default; runs `taken` only when the user takes `action`. Nothing
+    // while another question is open.
+    void ask(const QString& name, const QString& title, const QString& message, const QString& action,
+             std::function<void()> taken);
     void setWorking(bool working);
 
     SettingsContext& context_;

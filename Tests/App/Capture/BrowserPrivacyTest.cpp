@@ -108,6 +108,37 @@ TEST_F(BrowserPrivacyTest, AnUnmatchedWindowGetsNoVerdictOfItsOwnAndIsRetriedAft
     EXPECT_EQ(verdicts.at(3), Verdict::unknown);
 }
 
+TEST_F(BrowserPrivacyTest, AWindowWithNoTreeIsJudgedByTheUsersChoiceForItsBrowser) {
+    // Links 2 in graphics mode: a browser by its desktop file, whose windows show no tree at all.
+    BrowserPrivacy::Described described;
+    described[browserPID] = {.appID = "links2", .browser = true, .markerKnown = false};
+    const ScreenWindow window = listed(1, frame, "Links");
+    ostrel::PrivacySettings anyway = config(true);
+    anyway.browsersRecordedAnyway = {"links2"};
+    struct Case {
+        const char* name;
+        ostrel::PrivacySettings settings;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        {"recorded at the user's word", anyway, Verdict::allow},
+        {"not chosen", config(true), Verdict::unknownBrowser},
+        {"recorded anyway, a site excluded: its address cannot be read",
+         [&] {
+             ostrel::PrivacySettings sites = anyway;
+             sites.excludedSites = {"bank.example"};
+             return sites;
+         }(),
+         Verdict::unknown},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        BrowserPrivacy fresh{inspector};
+        EXPECT_EQ(fresh.evaluate({window}, std::nullopt, test.settings, 10, described).at(1), test.verdict);
+        EXPECT_TRUE(fresh.facts().at(1).unmatched);
+    }
+}
+
 TEST_F(BrowserPrivacyTest, APrivateWindowAtThePlaceOfAnotherNeverTakesItsVerdict) {
     // A browser may leave a new private window out of its tree: the one accessible window at that
     // place, with its own title, is the other window's.
@@ -116,7 +147,7 @@ TEST_F(BrowserPrivacyTest, APrivateWindowAtThePlaceOfAnotherNeverTakesItsVerdict
     const ScreenWindow incognito = listed(2, frame, "New Incognito Tab - Chromium");
     auto verdicts = privacy.evaluate({incognito, normal}, std::nullopt, config(true), 10);
     EXPECT_EQ(verdicts.at(1), Verdict::allow);
-    EXPECT_EQ(verdicts.at(2), Verdict::unknown);
+    EXPECT_EQ(verdicts.at(2), Verdict::privateWindow) << "private by its title alone";
 
     // With its tree shown, the private window's accessible name carries a suffix the listed title
     // lacks: it is matched by the title it starts with, and judged from its own page.

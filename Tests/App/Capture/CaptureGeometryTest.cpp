@@ -46,7 +46,7 @@ TEST(CaptureGeometryTest, RecognitionReadsOfABrowsersWindowOnlyThePageItShows) {
     const Rect window{100, 50, 600, 400};
     const struct {
         const char* name;
-        bool browser;
+        bool pageOnly;
         std::optional<Rect> page;
         std::optional<RelativeRect> expected;
     } cases[] = {
@@ -54,12 +54,12 @@ TEST(CaptureGeometryTest, RecognitionReadsOfABrowsersWindowOnlyThePageItShows) {
         {"a browser's page", true, Rect{100, 150, 600, 300}, RelativeRect{0.1, 0.3, 0.6, 0.6}},
         {"a page reaching past the window is clipped to it", true, Rect{0, 150, 1000, 600},
          RelativeRect{0.1, 0.3, 0.6, 0.6}},
-        {"a browser without a page found: nothing", true, std::nullopt, std::nullopt},
+        {"a browser's window without a page found: nothing", true, std::nullopt, std::nullopt},
         {"a page outside the window: nothing", true, Rect{800, 150, 100, 100}, std::nullopt},
         {"a page without area: nothing", true, Rect{100, 150, 600, 0}, std::nullopt},
     };
     for (const auto& test : cases) {
-        EXPECT_EQ(CaptureGeometry::recognitionRect(window, test.browser, test.page, display), test.expected)
+        EXPECT_EQ(CaptureGeometry::recognitionRect(window, test.pageOnly, test.page, display), test.expected)
             << test.name;
     }
     EXPECT_EQ(

@@ -1,4 +1,5 @@
 // The tick and the frame road on fakes: what is kept, what is skipped and why.
+#include "Capture/CaptureGeometry.h"
 #include "RecorderFixture.h"
 #include "Rules/AppCatalog.h"
 #include "Rules/FrameMasker.h"
@@ -813,6 +814,46 @@ TEST_F(RecorderCaptureTest, ABrowsersWindowIsRecognisedOnlyWhereItShowsItsPage) 
         } else {
             EXPECT_EQ(stored(0).ocrState, OCRState::notNeeded) << "nor later, from the backlog";
         }
+    }
+}
+
+// Browsers whose private windows cannot be told apart, recorded at the user's word, that show no web
+// document: Links 2 in graphics mode shows no tree at all, NetSurf draws its page itself. Their
+// windows are kept, and read from the window's own area.
+TEST_F(RecorderCaptureTest, ABrowserRecordedAnywayThatShowsNoDocumentIsKeptWithItsText) {
+    const Rect frame{100, 100, 800, 600};
+    for (const bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "a tree without a web document" : "no tree at all");
+        TearDown();
+        saved.clear();
+        SetUp();
+        const std::string id = tree ? "netsurf-gtk" : "links2";
+        RecorderConfig config;
+        config.browsersRecordedAnyway = {id};
+        recorder->applyConfig(config);
+        platform::RunningApplication application{browserPID, id, "Browser"};
+        application.webBrowser = true;
+        application.desktopFileKnown = true;
+        workspace.applications[browserPID] = application;
+        windowServer.windows = {{61, browserPID, frame, std::nullopt, platform::WindowType::normal, "browser",
+                                 "Harbour news", frame}};
+        if (tree) {
+            FakeAccessibleNode node(AccessibleRole::window);
+            node.title = "Harbour news";
+            node.frame = frame;
+            node.pid = browserPID;
+            const AccessibleElement window = accessibility.add(node);
+            addText(window, "Back");
+            accessibility.windowsByPid[browserPID] = {window};
+            accessibility.focusedWindowByPid[browserPID] = window;
+        }
+        recognizer.observations = {{Rect{0.1, 0.5, 0.5, 0.1}, {{"Ferries run late", 0.9, {}}}}};
+        frontmost.update(application);
+        deliver(picture());
+        ASSERT_TRUE(tickUntilSaved(1)) << "kept at the user's word";
+        EXPECT_NE(textOf(0).find("Ferries run late"), std::string::npos);
+        EXPECT_EQ(stored(0).windowRect, CaptureGeometry::relativeWindowRect(frame, {0, 0, 1920, 1080}))
+            << "the window's own area is read";
     }
 }
 

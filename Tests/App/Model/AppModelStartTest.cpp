@@ -253,6 +253,33 @@ TEST_F(AppModelStartTest, ABrowserWithoutATreeIsRememberedUntilAMomentOfItIsSave
     EXPECT_EQ(changes.count(), 2);
 }
 
+TEST_F(AppModelStartTest, RunningBrowsersWhosePrivateWindowsCannotBeToldApartAreListedFromTheStart) {
+    completeOnboarding();
+    defaults->values.insert("browsersRecordedAnyway", QStringList{"org.example.Recorded"});
+    defaults->values.insert("excludedApps", QStringList{"org.example.Excluded"});
+    const auto browser = [](std::int32_t pid, const char* id, const char* name) {
+        platform::RunningApplication application{pid, std::string(id), name};
+        application.webBrowser = true;
+        application.desktopFileKnown = true;
+        return application;
+    };
+    // As after a restart: the browsers run, none of them in front.
+    workspace.applications = {
+        {81, browser(81, "netsurf-gtk", "NetSurf Web Browser")},
+        {82, browser(82, "firefox-esr", "Firefox ESR")},
+        {83, browser(83, "org.example.Recorded", "Recorded")},
+        {84, browser(84, "org.example.Excluded", "Excluded")},
+        {85, browser(85, "links2", "Links 2")},
+        {77, workspace.frontmost.value()},
+    };
+    launch();
+    const std::vector<UnrecordedBrowser> listed{
+        {"netsurf-gtk", "NetSurf Web Browser", UnrecordedBrowser::Reason::privateWindowsUnknown},
+        {"links2", "Links 2", UnrecordedBrowser::Reason::privateWindowsUnknown}};
+    EXPECT_EQ(model->unrecordedBrowsers(), listed)
+        << "not Firefox, whose private windows are told apart, nor one recorded anyway or excluded";
+}
+
 TEST_F(AppModelStartTest, SavedMomentsInABurstRefreshTheStatisticsOnce) {
     completeOnboarding();
     launch();

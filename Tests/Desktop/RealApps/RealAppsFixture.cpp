@@ -140,6 +140,23 @@ unsigned long RealAppsFixture::openSettings(const std::string& pane) {
     return clickOn("Vesperline Settings", pane) ? settings : 0;
 }
 
+bool RealAppsFixture::recordAnyway(const std::string& name) {
+    const unsigned long settings = openSettings("Privacy");
+    const auto asked = [&] { return controlNamed("", "Record anyway").has_value(); };
+    bool chosen =
+        settings != 0 && clickOn("Vesperline Settings", "Record " + name + " anyway") && waitUntil(asked, 20);
+    if (chosen) {
+        // Answered from the keyboard: the question opens on Cancel, and the button before it takes the
+        // choice. (Under IceWM a click where the question tells its button is misses it.)
+        runTool("xdotool", {"key", "--clearmodifiers", "shift+Tab", "space"});
+        chosen = waitUntil([&] { return !asked(); }, 10);
+    }
+    if (settings != 0) {
+        runTool("xdotool", {"windowminimize", QString::number(settings)});
+    }
+    return chosen;
+}
+
 void RealAppsFixture::excludeThroughPicker(const QString& typed, const std::string& name) {
     const unsigned long settings = openSettings("Privacy");
     ASSERT_NE(settings, 0u);

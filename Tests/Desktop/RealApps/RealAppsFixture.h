@@ -62,6 +62,10 @@ class RealAppsFixture : public ::testing::Test {
     // The app's settings, in front at the right of the screen, showing the pane named `pane`; 0 when
     // they did not open.
     unsigned long openSettings(const std::string& pane);
+    // Records the browser named `name` although its private windows cannot be told apart, as a user
+    // does: the Privacy settings, "Record <name> anyway", the question answered "Record anyway". The
+    // settings are put away afterwards; false when a control did not show.
+    bool recordAnyway(const std::string& name);
     // Excludes an application as a user does: the Privacy settings, "Add app…", "Choose from
     // Applications…", `typed` into its search, the application named `name` picked. The settings are
     // put away afterwards.

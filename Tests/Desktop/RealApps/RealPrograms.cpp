@@ -87,9 +87,10 @@ RealPrograms::~RealPrograms() {
 
 QStringList RealPrograms::missing() {
     QStringList missing;
-    for (const QString program : {"firefox-esr", "chromium", "epiphany", "dillo", "qutebrowser", "lowriter",
-                                  "localc", "mousepad", "xterm", "pinentry-qt", "ssh-askpass", "tint2",
-                                  "lxpanel", "icewm", "fluxbox", "zenity", "rofi", "jgmenu"}) {
+    for (const QString program :
+         {"firefox-esr", "chromium", "epiphany", "dillo",    "qutebrowser", "falkon",      "netsurf-gtk",
+          "links2",      "lowriter", "localc",   "mousepad", "xterm",       "pinentry-qt", "ssh-askpass",
+          "tint2",       "lxpanel",  "icewm",    "fluxbox",  "zenity",      "rofi",        "jgmenu"}) {
         if (QStandardPaths::findExecutable(program).isEmpty()) {
             missing << program;
         }
@@ -106,7 +107,12 @@ QProcessEnvironment RealPrograms::environment() const {
     // What the session sets for the tests' own programs; a user's desktop has none of it.
     environment.remove("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     environment.remove("NO_AT_BRIDGE");
-    // Programs that take the desktop's proxy (GNOME Web) reach nothing beyond the loopback network.
+    // The web engine of Qt (Falkon's) refuses to run as root in its sandbox.
+    if (::geteuid() == 0) {
+        environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    // Programs that take the desktop's proxy (GNOME Web, Falkon) reach nothing beyond the loopback
+    // network.
     environment.insert("http_proxy", "http://" + deadProxy);
     environment.insert("https_proxy", "http://" + deadProxy);
     environment.insert("no_proxy", "localhost,127.0.0.1,127.0.0.2");
@@ -114,8 +120,13 @@ QProcessEnvironment RealPrograms::environment() const {
 }
 
 QProcess& RealPrograms::start(const QString& program, const QStringList& arguments) {
+    return start(program, arguments, environment());
+}
+
+QProcess& RealPrograms::start(const QString& program, const QStringList& arguments,
+                              const QProcessEnvironment& environment) {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment());
+    process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -184,6 +195,22 @@ void RealPrograms::epiphany(const QString& url, bool incognito) {
 
 void RealPrograms::dillo(const QString& url) {
     start("dillo", {url});
+}
+
+void RealPrograms::falkon(const QString& url, bool privateWindow) {
+    // Its profile (and the session it restores) lies in the desktop's settings folder, which the session
+    // shares between tests: a fresh one under `home`. It reads nothing else there.
+    QProcessEnvironment fresh = environment();
+    fresh.insert("XDG_CONFIG_HOME", QString::fromStdString((home_ / ".config").string()));
+    start("falkon", privateWindow ? QStringList{"--private-browsing", url} : QStringList{url}, fresh);
+}
+
+void RealPrograms::netsurf(const QString& url) {
+    start("netsurf-gtk", {url});
+}
+
+void RealPrograms::links(const QString& url) {
+    start("links2", {"-g", url});
 }
 
 void RealPrograms::qutebrowser(const QString& url, bool privateWindow) {

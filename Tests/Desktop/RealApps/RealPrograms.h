@@ -40,6 +40,13 @@ class RealPrograms {
     void epiphany(const QString& url, bool incognito = false);
     // Dillo showing `url`.
     void dillo(const QString& url);
+    // Falkon showing `url`; once it runs, a later call hands `url` to it. A private window is a browser
+    // of its own, as Falkon's "New Private Window" starts one.
+    void falkon(const QString& url, bool privateWindow = false);
+    // NetSurf showing `url`.
+    void netsurf(const QString& url);
+    // Links 2 in graphics mode showing `url`.
+    void links(const QString& url);
     // qutebrowser showing `url`, with a fresh profile that shows no quick start page; once it runs,
     // later calls open `url` in a new window of it (a private window when `privateWindow`).
     void qutebrowser(const QString& url, bool privateWindow = false);
@@ -72,6 +79,8 @@ class RealPrograms {
 
   private:
     QProcess& start(const QString& program, const QStringList& arguments);
+    QProcess& start(const QString& program, const QStringList& arguments,
+                    const QProcessEnvironment& environment);
     void office(const QString& launcher, const std::filesystem::path& file);
     // Runs a second start of a program that hands `arguments` to its running instance and ends.
     void handOver(const QString& program, const QStringList& arguments);

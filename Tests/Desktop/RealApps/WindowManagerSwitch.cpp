@@ -56,6 +56,9 @@ WindowManagerSwitch::~WindowManagerSwitch() {
 }
 
 bool WindowManagerSwitch::switchTo(const QString& program) {
+    if (program == current_) {
+        return runs(program);
+    }
     const WindowManager& next = windowManager(program);
     std::unique_ptr<QProcess> replaced = std::move(started_);
     const WindowManager& running = windowManager(current_);

@@ -25,7 +25,8 @@ class WindowManagerSwitch {
     WindowManagerSwitch& operator=(const WindowManagerSwitch&) = delete;
 
     // Makes `program` ("openbox", "icewm" or "fluxbox") the window manager, and waits until it serves
-    // EWMH and the one it replaced has ended; false when that did not happen in time.
+    // EWMH and the one it replaced has ended; false when that did not happen in time. Nothing changes
+    // when it is the window manager already.
     bool switchTo(const QString& program);
 
     // The name the running window manager gives itself (`_NET_WM_NAME` of its EWMH check window);
@@ -42,5 +43,9 @@ class WindowManagerSwitch {
     // object, as the session's did (the end of the X server ends it).
     std::unique_ptr<QProcess> started_;
 };
+
+// The window managers a test that depends on none runs under: the session's own, and those that frame
+// every window they manage in an override-redirect window of their own.
+inline const char* const everyWindowManager[] = {"openbox", "icewm", "fluxbox"};
 
 } // namespace vesperline::desktoptest

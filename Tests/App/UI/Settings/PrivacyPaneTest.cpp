@@ -479,7 +479,24 @@ TEST_F(PrivacyPaneTest, ABrowserWhosePrivateWindowsCannotBeToldApartIsRecordedOn
         << "nothing to choose: the address is what is missing";
     EXPECT_TRUE(testsupport::savePictures(*pane, "settings-privacy-browsers-unknown"));
 
+    // Its private windows would be recorded: the choice asks first, and Cancel keeps the old one.
     anyway->click();
+    QMessageBox* question = pane->confirmation();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(), "Record qutebrowser anyway?");
+    EXPECT_EQ(question->informativeText(),
+              "Its private windows can't be told apart from its other ones, so they will be recorded too.");
+    EXPECT_EQ(question->defaultButton(), child<QPushButton>(*question, "cancel"));
+    EXPECT_EQ(child<QPushButton>(*question, "destroy")->text(), "Record anyway");
+    EXPECT_FALSE(anyway->isChecked()) << "not chosen while asked";
+    EXPECT_TRUE(testsupport::savePictures(*question, "settings-privacy-record-anyway-question"));
+    answer(*pane, "cancel");
+    EXPECT_FALSE(anyway->isChecked());
+    EXPECT_TRUE(settings().browsersRecordedAnyway().empty());
+    EXPECT_EQ(store->totalWrites(), 0);
+
+    anyway->click();
+    answer(*pane, "destroy");
     EXPECT_EQ(settings().browsersRecordedAnyway(), Ids{"org.qutebrowser.qutebrowser"});
     EXPECT_EQ(store->writes["browsersRecordedAnyway"], 1);
     // Recorded from now on, it leaves the session's list and stays in the pane, to be taken back.
@@ -492,6 +509,7 @@ TEST_F(PrivacyPaneTest, ABrowserWhosePrivateWindowsCannotBeToldApartIsRecordedOn
               "qutebrowser is recorded at your word: can't tell its private windows apart.");
     EXPECT_TRUE(testsupport::savePictures(*pane, "settings-privacy-browsers-recorded-anyway"));
     kept->click();
+    EXPECT_FALSE(pane->confirmation()) << "taking it back records less: nothing to ask";
     EXPECT_TRUE(settings().browsersRecordedAnyway().empty());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(child(*pane, "unrecordedBrowsers")->isVisibleTo(pane.get()));
