@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     // The name is set once, and no display name: Qt appends a display name to every window title
     // ("Vesperline Settings — Vesperline"), while the titles name the app themselves. Where a display
     // name is asked for, the application's name stands in.
-    QApplication::setApplicationName(QStringLiteral("Vesperline"));
+    QApplication::setApplicationName(QString::fromLatin1(appName));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vesperline/org.vesperline.Vesperline.svg")));
     // Closing the last window does not end the app by itself: it lives on in the tray, and without a
     // tray at that moment the delegate quits when the main window is closed.

@@ -17,6 +17,9 @@ struct InstalledApplication {
     std::optional<std::string> name;
     // The desktop file says it is a web browser (its Categories, or the addresses it opens).
     bool webBrowser = false;
+    // The desktop's menus list it: its desktop file does not say NoDisplay. One that does (a prompt,
+    // an interpreter) is installed, but the desktop shows its windows by their titles, not its name.
+    bool listed = true;
 
     bool operator==(const InstalledApplication&) const = default;
 };

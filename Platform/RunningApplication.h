@@ -24,6 +24,8 @@ struct RunningApplication {
     bool webBrowser = false;
     // Its process was started for private browsing only: every window of it is private.
     bool startedPrivate = false;
+    // Its process runs the same program as the asking one: this one, or another instance of it.
+    bool runsThisProgram = false;
 
     bool operator==(const RunningApplication&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "Capture/ActivityTracker.h"
 
+#include "Capture/OwnProgram.h"
+
 #include "Rules/PrivacyRules.h"
 #include "Rules/ProjectInference.h"
 #include "Runtime/AppIdentity.h"
@@ -72,8 +74,8 @@ void ActivityTracker::postExtension(std::int64_t rowID, const ostrel::ActivitySp
 void ActivityTracker::beginSpan(const std::optional<FrontmostApp>& app,
                                 const std::optional<std::string>& windowTitle,
                                 const std::optional<std::string>& project) {
-    // Our own windows are known by their process: their window class is not the application id.
-    if (current_ || suspended || !app || !app->bundleID || app->pid == ownPid_ || *app->bundleID == appID ||
+    // This program's windows, in this process or another, are no activity.
+    if (current_ || suspended || !app || !app->bundleID || OwnProgram::is(*app, ownPid_) ||
         ostrel::PrivacyRules::isExcludedApp(app->bundleID, app->otherIDs, excludedApps)) {
         return;
     }

@@ -21,6 +21,8 @@ struct FrontmostApp {
     bool startedPrivate = false;
     // An installed desktop file says what it is.
     bool desktopFileKnown = false;
+    // Its process runs this program: this instance or another.
+    bool runsThisProgram = false;
 
     bool operator==(const FrontmostApp&) const = default;
 };

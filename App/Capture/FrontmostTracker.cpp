@@ -38,7 +38,8 @@ void FrontmostTracker::update(const std::optional<platform::RunningApplication>&
                             application->otherIDs,
                             application->webBrowser,
                             application->startedPrivate,
-                            application->desktopFileKnown};
+                            application->desktopFileKnown,
+                            application->runsThisProgram};
     }
     std::optional<FrontmostApp> previous;
     {

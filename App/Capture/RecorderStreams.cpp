@@ -44,14 +44,18 @@ platform::DisplayStreamConfiguration Recorder::streamConfiguration(double width,
 }
 
 platform::DisplayFilter Recorder::streamFilter() const {
-    // Our own windows are always left out, windows that ask for a secret wherever they show, and
-    // every window the judge did not let through.
-    return {config_.excludedApps, {services_.ownPid}, blankedSecureWindows_, allowedWindows_};
+    // This program's windows are always left out, in this process and any other that runs it, windows
+    // that ask for a secret wherever they show, and every window the judge did not let through.
+    std::set<std::int32_t> ownProcesses = judge_.processesOfThisProgram();
+    ownProcesses.insert(services_.ownPid);
+    return {config_.excludedApps, std::move(ownProcesses), blankedSecureWindows_, allowedWindows_};
 }
 
 void Recorder::publishJudgement() {
+    const std::set<std::int32_t> ownProcessesBefore = judge_.processesOfThisProgram();
     std::set<std::uint32_t> allowed = judge_.windowsToShow();
-    if (judge_.secureWindowsToBlank() == blankedSecureWindows_ && allowed == allowedWindows_) {
+    if (judge_.secureWindowsToBlank() == blankedSecureWindows_ && allowed == allowedWindows_ &&
+        judge_.processesOfThisProgram() == ownProcessesBefore) {
         return;
     }
     blankedSecureWindows_ = judge_.secureWindowsToBlank();

@@ -1,6 +1,7 @@
 // The recorder's heartbeat: whether the frontmost application may be recorded at all, which display
 // holds its window, and display by display whether the newest picture is worth keeping now.
 #include "Capture/CaptureGeometry.h"
+#include "Capture/OwnProgram.h"
 #include "Capture/Recorder.h"
 #include "Rules/AppCatalog.h"
 #include "Rules/FrameGate.h"
@@ -30,8 +31,8 @@ void Recorder::tick() {
     if (!app) {
         return;
     }
-    // Our own windows: nothing to keep, but nothing private either.
-    if (app->pid == services_.ownPid || app->bundleID == std::optional<std::string>(appID)) {
+    // This program's windows, in this process or another: nothing to keep, but nothing private either.
+    if (OwnProgram::is(*app, services_.ownPid)) {
         lookedAt_.reset();
         skip(SkipReason::ownApp(), false, now);
         return;

@@ -2,6 +2,7 @@
 
 #include "Capture/AccessibleWindowMatch.h"
 #include "Capture/FrontWindow.h"
+#include "Capture/OwnProgram.h"
 #include "Rules/BrowserChrome.h"
 #include "Rules/PrivacyRules.h"
 
@@ -134,8 +135,8 @@ WindowKinds::Kind WindowJudge::decided(std::int32_t pid, WindowKinds::Kind kind,
 }
 
 WindowKinds::Kind WindowJudge::knownKind(const FrontmostApp& app) {
-    return kinds_.kindOf(
-        app.pid, WindowKinds::classify(app.bundleID, app.otherIDs, app.webBrowser, app.desktopFileKnown));
+    return kinds_.kindOf(app.pid, WindowKinds::classify(app.bundleID, app.otherIDs, app.webBrowser,
+                                                        app.desktopFileKnown, app.runsThisProgram));
 }
 
 ostrel::WindowFacts WindowJudge::describedFacts(const WindowKinds::Kind& kind) {
@@ -286,9 +287,21 @@ bool WindowJudge::frontWaitsForVerdict(const FrontmostApp& app) {
     return verdict == lastVerdicts_.end() || ostrel::WindowPrivacy::needsMask(verdict->second);
 }
 
+bool WindowJudge::ofThisProgram(const platform::WindowServerWindow& window) {
+    return OwnProgram::is(window.ownerName, {}, false) ||
+           (window.pid && kinds_.kindOf(*window.pid, window.ownerName).thisProgram);
+}
+
 std::set<std::uint32_t> WindowJudge::windowsToShow() {
     std::set<std::uint32_t> shown;
+    processesOfThisProgram_.clear();
     for (const platform::WindowServerWindow& window : secureWindows_.onScreen()) {
+        if (ofThisProgram(window)) {
+            if (window.pid) {
+                processesOfThisProgram_.insert(*window.pid);
+            }
+            continue;
+        }
         if (secureWindows_.windowsToBlank().count(window.id) > 0) {
             continue;
         }

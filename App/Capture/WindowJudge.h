@@ -89,10 +89,13 @@ class WindowJudge final {
     // The windows that ask for a secret, to blank wherever they show, as `application` last found them.
     const std::set<std::uint32_t>& secureWindowsToBlank() const { return secureWindows_.windowsToBlank(); }
     // The windows on screen, as `application` last read them, that a picture may show as far as the
-    // judge knows: all but those that ask for a secret and those of processes that are or may be
-    // browsers, unless the last `picture` allowed them. A window it does not name (new since, or one
-    // the window manager did not list) is blanked in the pictures.
+    // judge knows: all but those of this program (in any process), those that ask for a secret and
+    // those of processes that are or may be browsers, unless the last `picture` allowed them. A window
+    // it does not name (new since, or one the window manager did not list) is blanked in the pictures.
     std::set<std::uint32_t> windowsToShow();
+    // The processes of this program (another instance, this one) whose windows `windowsToShow` last
+    // found on screen: the streams leave out every window of theirs.
+    const std::set<std::int32_t>& processesOfThisProgram() const { return processesOfThisProgram_; }
     // Whether the window in front (of application `app`, among the windows `application` last read)
     // is one the judge has not let through for want of a verdict that allows it.
     bool frontWaitsForVerdict(const FrontmostApp& app);
@@ -148,6 +151,9 @@ class WindowJudge final {
     // shows it to be ordinary, which only a family that names its private windows so can tell.
     bool hiddenByTitle(const platform::WindowServerWindow& window, const ostrel::PrivacySettings& rules,
                        double now);
+    // Whether the window is this program's: by its process, or by its window class where the process
+    // says nothing.
+    bool ofThisProgram(const platform::WindowServerWindow& window);
     // Forgets the windows no longer `open`.
     static void forgetClosed(std::map<std::uint32_t, std::string>& windows,
                              const std::vector<std::uint32_t>& open);
@@ -173,6 +179,7 @@ class WindowJudge final {
     // The open windows off screen, as read when the open windows were last seen to change.
     std::vector<platform::WindowServerWindow> offScreen_;
     std::optional<std::vector<std::uint32_t>> openWindowsSeen_;
+    std::set<std::int32_t> processesOfThisProgram_;
 };
 
 } // namespace vesperline

@@ -1,12 +1,14 @@
 #include "Capture/WindowKinds.h"
 
+#include "Capture/OwnProgram.h"
+
 #include "Rules/AppCatalog.h"
 
 namespace vesperline {
 
 WindowKinds::Kind WindowKinds::classify(const std::optional<std::string>& appID,
                                         const std::vector<std::string>& otherIDs, bool webBrowser,
-                                        bool desktopFileKnown) {
+                                        bool desktopFileKnown, bool runsThisProgram) {
     Kind kind;
     // What its desktop file says, with the built-in list for a browser installed without one.
     kind.browser = webBrowser || ostrel::AppCatalog::isBrowser(appID, otherIDs);
@@ -14,6 +16,7 @@ WindowKinds::Kind WindowKinds::classify(const std::optional<std::string>& appID,
     kind.markerKnown = family && family->markerKnown();
     kind.marksTitles = family && family->marksTitles();
     kind.undecided = !kind.browser && !desktopFileKnown;
+    kind.thisProgram = OwnProgram::is(appID, otherIDs, runsThisProgram);
     kind.appID = appID;
     kind.otherIDs = otherIDs;
     return kind;
@@ -62,9 +65,10 @@ WindowKinds::Kind WindowKinds::kindOf(std::int32_t pid, const std::string& owner
     }
     // Outside the lock: two threads may ask about the same process; both store the same answer.
     const auto application = workspace_.runningApplication(pid);
-    const Kind kind = application ? classify(application->bundleID, application->otherIDs,
-                                             application->webBrowser, application->desktopFileKnown)
-                                  : Kind{};
+    const Kind kind = application
+                          ? classify(application->bundleID, application->otherIDs, application->webBrowser,
+                                     application->desktopFileKnown, application->runsThisProgram)
+                          : Kind{};
     std::lock_guard lock(mutex_);
     if (described_.size() >= cacheLimit) {
         described_.clear();

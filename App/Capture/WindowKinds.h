@@ -29,6 +29,8 @@ class WindowKinds {
         // Neither a desktop file nor a list says what it is, and its windows were not looked at yet:
         // it may be a browser.
         bool undecided = false;
+        // It is this program, in another process or this one: none of its windows is kept.
+        bool thisProgram = false;
         // The ids its application is known by, which the user's choices name.
         std::optional<std::string> appID{};
         std::vector<std::string> otherIDs{};
@@ -42,7 +44,7 @@ class WindowKinds {
 
     // What the desktop's facts of an application say it is, before any of its windows is looked at.
     static Kind classify(const std::optional<std::string>& appID, const std::vector<std::string>& otherIDs,
-                         bool webBrowser, bool desktopFileKnown);
+                         bool webBrowser, bool desktopFileKnown, bool runsThisProgram);
 
     // The process's kind; the desktop is asked the first time.
     Kind kindOf(std::int32_t pid, const std::string& ownerName);

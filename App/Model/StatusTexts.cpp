@@ -30,7 +30,8 @@ QString status(const RecorderStatus& status, bool onboardingCompleted, SavingIss
     case RecorderStatus::Kind::asleep:
         return text("Waiting (display asleep)");
     case RecorderStatus::Kind::needsPermission:
-        return text("Screen Recording permission needed");
+        // No permission to grant on this desktop: the session's screen is readable or it is not.
+        return text("Screen cannot be read");
     }
     return {};
 }

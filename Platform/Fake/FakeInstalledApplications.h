@@ -44,12 +44,14 @@ class FakeInstalledApplications final : public InstalledApplications {
         return found == applications_.end() ? std::nullopt : std::optional(found->second);
     }
 
-    // Every installed application, by name, then by id.
+    // Every installed application the menus list, by name, then by id.
     std::vector<InstalledApplication> listedApplications() override {
         std::lock_guard lock(mutex_);
         std::vector<InstalledApplication> listed;
         for (const auto& [id, application] : applications_) {
-            listed.push_back(application);
+            if (application.listed) {
+                listed.push_back(application);
+            }
         }
         std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) {
             return a.name.value_or(a.id) < b.name.value_or(b.id);

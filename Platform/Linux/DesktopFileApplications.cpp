@@ -104,6 +104,12 @@ DesktopFileApplications::read(const std::vector<std::filesystem::path>& dataFold
                 catalog->byWindowClass.emplace(lowercased(*entry.windowClass), id);
             }
             catalog->byFoldedID.emplace(lowercased(id), id);
+            if (const std::size_t dot = id.rfind('.'); dot != std::string::npos && dot + 1 < id.size()) {
+                const auto [known, added] = catalog->byLastIDPart.emplace(lowercased(id.substr(dot + 1)), id);
+                if (!added) {
+                    known->second.reset();
+                }
+            }
             if (entry.executable) {
                 const auto [known, added] = catalog->byExecutable.emplace(*entry.executable, id);
                 if (!added) {
@@ -113,7 +119,8 @@ DesktopFileApplications::read(const std::vector<std::filesystem::path>& dataFold
             if (!entry.noDisplay) {
                 catalog->listed.push_back(id);
             }
-            catalog->byID[id] = {id, file, std::move(entry.icon), std::move(entry.name), entry.webBrowser};
+            catalog->byID[id] = {
+                id, file, std::move(entry.icon), std::move(entry.name), entry.webBrowser, !entry.noDisplay};
         }
     }
     return catalog;
@@ -140,6 +147,10 @@ std::optional<InstalledApplication> DesktopFileApplications::application(const s
         if (const auto found = index->find(folded); found != index->end()) {
             return catalog->byID.at(found->second);
         }
+    }
+    if (const auto found = catalog->byLastIDPart.find(folded);
+        found != catalog->byLastIDPart.end() && found->second) {
+        return catalog->byID.at(*found->second);
     }
     if (const auto found = catalog->byExecutable.find(applicationID);
         found != catalog->byExecutable.end() && found->second) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,10 @@ class DesktopFileApplications final : public QObject, public InstalledApplicatio
     static std::vector<std::filesystem::path> standardDataFolders();
 
     // By desktop-file id; otherwise, for ids that are a window class or an executable's name, by the
-    // desktop file's StartupWMClass, then by the desktop-file id ignoring case, then by the program
-    // its Exec starts when no other desktop file starts the same one.
+    // desktop file's StartupWMClass, then by the desktop-file id ignoring case, then by the last part
+    // of a reverse-DNS desktop-file id ignoring case (a window class "konqueror" of
+    // "org.kde.konqueror"), as desktops match a window to its file, then by the program its Exec
+    // starts; the last two when no other desktop file has the same.
     std::optional<InstalledApplication> application(const std::string& applicationID) override;
     // Leaves out the applications whose desktop file says NoDisplay.
     std::vector<InstalledApplication> listedApplications() override;
@@ -65,6 +68,9 @@ class DesktopFileApplications final : public QObject, public InstalledApplicatio
         std::map<std::string, InstalledApplication> byID;
         std::map<std::string, std::string> byWindowClass; // lower-cased class -> id
         std::map<std::string, std::string> byFoldedID;    // lower-cased id -> id
+        // The lower-cased last part of a reverse-DNS id ("konqueror" of "org.kde.konqueror") -> id; a
+        // part that several ids end in names none of them.
+        std::map<std::string, std::optional<std::string>> byLastIDPart;
         // Exec's program -> id; a program that several desktop files start names none of them.
         std::map<std::string, std::optional<std::string>> byExecutable;
         std::vector<std::string> listed; // ids of the applications menus show

@@ -14,8 +14,10 @@
 namespace vesperline::platform {
 
 // The application each window of an X display belongs to: what the window itself names
-// (`_GTK_APPLICATION_ID`, `_KDE_NET_WM_DESKTOP_FILE`, WM_CLASS), then what its process says, as
-// `ApplicationIdentity::resolve` weighs them. The frontmost application, the list of running ones
+// (`_GTK_APPLICATION_ID`, `_KDE_NET_WM_DESKTOP_FILE`, WM_CLASS), for a dialog that names nothing
+// installed the window it is transient for, then what its process says, as
+// `ApplicationIdentity::resolve` weighs them, with the window's title for its name where no desktop
+// file gives one. The frontmost application, the list of running ones
 // and the blanking of excluded windows all ask here, so a window is the same application to each,
 // whatever else its process shows. A window's ids are read at every call (toolkits set some after the
 // window shows); what its process says is read once per process (a process id the system gives to a
@@ -33,6 +35,8 @@ class X11WindowApplications final {
     std::optional<RunningApplication> application(X11Connection& x11, xcb_window_t window);
 
   private:
+    // How many windows up a chain of dialogs, each transient for the next, an owner is looked for.
+    static constexpr int ownerLevels = 3;
     // The cache is emptied when it holds this many processes and another is to be added.
     static constexpr std::size_t cacheLimit = 501;
 
@@ -41,6 +45,8 @@ class X11WindowApplications final {
         ApplicationIdentity::ProcessFacts facts;
     };
 
+    std::vector<std::optional<RunningApplication>>
+    applications(X11Connection& x11, const std::vector<xcb_window_t>& windows, int ownerLevelsLeft);
     ApplicationIdentity::ProcessFacts processFacts(std::int32_t pid);
 
     InstalledApplications& installed_;

@@ -157,9 +157,11 @@ void X11Workspace::followActiveWindow() {
 void X11Workspace::propertiesChanged(const X11EventWatcher::Events& events) {
     const xcb_atom_t active = x11_->ewmh()->_NET_ACTIVE_WINDOW;
     const xcb_atom_t clients = x11_->ewmh()->_NET_CLIENT_LIST;
-    // The ids a window offers, some of which toolkits set only after the window shows.
+    // The ids a window offers, some of which toolkits set only after the window shows, and its title,
+    // which names an application that no desktop file names.
     const xcb_atom_t identities[] = {XCB_ATOM_WM_CLASS, x11_->gtkApplicationIDAtom(),
-                                     x11_->kdeDesktopFileAtom()};
+                                     x11_->kdeDesktopFileAtom(), x11_->ewmh()->_NET_WM_NAME,
+                                     XCB_ATOM_WM_NAME};
     bool activeChanged = false;
     bool clientsChanged = false;
     for (const auto& event : events) {

@@ -292,6 +292,58 @@ TEST_F(ApplicationTest, ALaunchWhileTheOldOneQuitsTakesOverOnceItHasEnded) {
     EXPECT_EQ(relaunch.exitCode(), 0);
 }
 
+// A second instance of another session, over the same memory, tells in a notice that it cannot start.
+// Another process of this program: the running one keeps no moment of it, while it is in front or
+// beside the window in front.
+TEST_F(ApplicationTest, ASecondInstancesNoticeThatItCannotStartIsNeverKept) {
+    REQUIRE_DESKTOP_SESSION();
+    FixtureApp fixture;
+    ASSERT_TRUE(fixture.started());
+    QProcess app;
+    start(app);
+    const auto fixtureMoments = [&] {
+        return count("SELECT COUNT(*) FROM frames WHERE window_title LIKE 'Fixture %'");
+    };
+    const auto keepAFixtureMoment = [&] {
+        const std::int64_t before = fixtureMoments();
+        const QStringList windows = {"Fixture Notes", "Fixture Logbook"};
+        for (int round = 0; fixtureMoments() == before && round < 20; ++round) {
+            runTool("xdotool",
+                    {"search", "--name", "^" + windows[round % 2] + "$", "windowactivate", "--sync"});
+            waitUntil([&] { return fixtureMoments() > before; }, 2);
+        }
+        return fixtureMoments() > before;
+    };
+    ASSERT_TRUE(keepAFixtureMoment());
+
+    testsupport::TemporaryDirectory runtime;
+    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
+    QProcessEnvironment otherSession = environment;
+    otherSession.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+    QProcess second;
+    second.setProcessEnvironment(otherSession);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(VESPERLINE_APPLICATION), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    const QString notice = windowOf(second, "^Vesperline$", 40);
+    ASSERT_FALSE(notice.isEmpty()) << "the second instance tells why it cannot start";
+    runTool("xdotool", {"windowactivate", "--sync", notice});
+    // Moments of the fixture are kept again, each after the notice was in front.
+    ASSERT_TRUE(keepAFixtureMoment());
+    runTool("xdotool", {"windowactivate", "--sync", notice});
+    ASSERT_TRUE(keepAFixtureMoment());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM frames WHERE window_title = 'Vesperline'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM frames f JOIN frame_text t ON t.frame_id = f.id "
+                    "WHERE t.body LIKE '%cannot start%'"),
+              0)
+        << "nothing of the notice is read beside the window in front";
+
+    second.kill();
+    ASSERT_TRUE(second.waitForFinished(10000));
+    terminate(app);
+    ASSERT_TRUE(app.waitForFinished(30000));
+}
+
 TEST_F(ApplicationTest, ALaunchAfterACrashTakesOverTheLeftLockAndSocket) {
     REQUIRE_DESKTOP_SESSION();
     QProcess crashed;

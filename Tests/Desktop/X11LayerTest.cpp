@@ -507,7 +507,7 @@ TEST_F(X11LayerTest, WindowsAreListedInTheServersStackingOrderWhereTheWindowMana
     EXPECT_EQ(windows[1].title, "Fixture Notes");
 }
 
-TEST_F(X11LayerTest, NamesTheApplicationByDesktopFileElseWindowClass) {
+TEST_F(X11LayerTest, NamesTheApplicationByDesktopFileElseWindowTitle) {
     QProcessEnvironment launched;
     launched.insert("GIO_LAUNCHED_DESKTOP_FILE",
                     "/usr/share/applications/org.vesperline.DesktopFixture.desktop");
@@ -518,7 +518,8 @@ TEST_F(X11LayerTest, NamesTheApplicationByDesktopFileElseWindowClass) {
     const auto launchedApp = workspace.runningApplication(fromLauncher.pid());
     ASSERT_TRUE(launchedApp);
     EXPECT_EQ(launchedApp->bundleID, "org.vesperline.DesktopFixture");
-    EXPECT_EQ(launchedApp->name, "DesktopFixture");
+    // No desktop file installed names it: the title of its first window does, as a taskbar shows it.
+    EXPECT_EQ(launchedApp->name, "Fixture Notes");
     EXPECT_EQ(launchedApp->pid, fromLauncher.pid());
     const auto plainApp = workspace.runningApplication(plain.pid());
     ASSERT_TRUE(plainApp);
@@ -551,8 +552,8 @@ TEST_F(X11LayerTest, NamesTheApplicationAsItsDesktopFileDoes) {
         {"en_GB.UTF-8", atlas.pid(), "org.example.Atlas", "Atlas Maps"},
         {"de_DE.UTF-8", atlas.pid(), "org.example.Atlas", "Atlas Karten"},
         {"en_GB.UTF-8", xterm.pid(), "terminal", "Terminal Emulator"},
-        // No desktop file: the window class.
-        {"en_GB.UTF-8", plain.pid(), "DesktopFixture", "DesktopFixture"},
+        // No desktop file: the window's title.
+        {"en_GB.UTF-8", plain.pid(), "DesktopFixture", "Fixture Notes"},
     };
     for (const auto& c : cases) {
         DesktopFileApplications installed({data.path()}, c.locale);
@@ -581,7 +582,13 @@ TEST_F(X11LayerTest, TheFrontmostApplicationIsToldAgainWhenItsWindowNamesItsAppl
     ASSERT_TRUE(desktoptest::waitUntil(
         [&] { return !changes.empty() && changes.back() && changes.back()->pid == fixture.pid(); }));
     EXPECT_EQ(changes.back()->bundleID, "DesktopFixture");
+    EXPECT_EQ(changes.back()->name, "Fixture Notes");
     EXPECT_FALSE(changes.back()->desktopFileKnown);
+    // Named by its title while no desktop file names it: a new title is a new name.
+    desktoptest::runTool("xprop",
+                         {"-id", notes, "-f", "_NET_WM_NAME", "8u", "-set", "_NET_WM_NAME", "Renamed Notes"});
+    ASSERT_TRUE(
+        desktoptest::waitUntil([&] { return changes.back() && changes.back()->name == "Renamed Notes"; }));
 
     // As GTK does once the window shows.
     desktoptest::runTool("xprop", {"-id", notes, "-f", "_GTK_APPLICATION_ID", "8u", "-set",
@@ -690,7 +697,13 @@ TEST_F(X11LayerTest, TheFrontmostTrackerSeesOneChangePerActivatedApplication) {
     FixtureApp first;
     FixtureApp second;
     ASSERT_TRUE(first.started() && second.started());
-    X11Workspace workspace(x11, noDesktopFiles);
+    // Its desktop file names it: without one each window is named by its own title.
+    testsupport::TemporaryDirectory data;
+    std::filesystem::create_directories(data.path() / "applications");
+    std::ofstream(data.path() / "applications" / "fixture.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Fixture\nStartupWMClass=DesktopFixture\n";
+    DesktopFileApplications installed({data.path()}, "en_GB.UTF-8");
+    X11Workspace workspace(x11, installed);
     FrontmostTracker tracker;
     std::vector<std::optional<FrontmostApp>> changes;
     tracker.setOnChange([&](const std::optional<FrontmostApp>& app) { changes.push_back(app); });
@@ -709,7 +722,7 @@ TEST_F(X11LayerTest, TheFrontmostTrackerSeesOneChangePerActivatedApplication) {
     ASSERT_EQ(changes.size(), 1u) << "another window of the same application is no change";
     ASSERT_TRUE(changes[0]);
     EXPECT_EQ(changes[0]->pid, first.pid());
-    EXPECT_EQ(changes[0]->bundleID, "DesktopFixture");
+    EXPECT_EQ(changes[0]->bundleID, "fixture");
 }
 
 TEST_F(X11LayerTest, IdleTimeResetsOnInput) {

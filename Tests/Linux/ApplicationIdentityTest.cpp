@@ -10,6 +10,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 using namespace vesperline::platform;
 using Ids = std::vector<std::string>;
 
@@ -48,6 +50,16 @@ class ApplicationIdentityTest : public ::testing::Test {
         install("org.example.Suite", "Name=Suite\nExec=/usr/bin/flatpak run org.example.Suite\n");
         install("org.example.Suite.sheets", "Name=Suite Sheets\nExec=/usr/bin/flatpak run org.example.Suite "
                                             "--sheets\nStartupWMClass=suite-sheets\n");
+        // Two files start the same program; the window class is the last part of one's id.
+        install("org.kde.konqueror",
+                "Name=Konqueror\nExec=konqueror %u\nCategories=Qt;KDE;Network;WebBrowser;\n");
+        install("konqbrowser", "Name=Konqueror\nExec=konqueror\nNoDisplay=true\n");
+        // Installed, but left out of the menus.
+        install("gcr-prompter", "Name=Access Prompt\nExec=/usr/libexec/gcr-prompter\nNoDisplay=true\n");
+        install("python3.11",
+                "Name=Python (v3.11)\nExec=/usr/bin/python3.11\nTerminal=true\nNoDisplay=true\n");
+        install("org.example.Tasks", "Name=Tasks\nExec=/usr/bin/python3 /usr/share/tasks/tasks.py\n"
+                                     "StartupWMClass=tasks\n");
     }
 };
 
@@ -110,12 +122,13 @@ TEST_F(ApplicationIdentityTest, AWindowResolvesToTheDesktopFileWhicheverIdItOffe
          "Firefox",
          {"Navigator"},
          true},
-        {"in a Flatpak sandbox, a window class of one of the sandbox's own desktop files",
+        {"in a Flatpak sandbox, a window class of one of the sandbox's own desktop files; its instance is "
+         "the last part of another's id",
          {std::nullopt, std::nullopt, "suite", "suite-sheets"},
          {std::nullopt, "org.example.Suite", "suite"},
          "org.example.Suite.sheets",
          "Suite Sheets",
-         {"suite-sheets", "suite"},
+         {"suite-sheets"},
          true},
         {"the window class in another letter case than the desktop file",
          {std::nullopt, std::nullopt, "xfce4-terminal", "Xfce4-terminal"},
@@ -167,11 +180,11 @@ TEST_F(ApplicationIdentityTest, AWindowResolvesToTheDesktopFileWhicheverIdItOffe
          {"Unknown", "unknown", "unknown-bin"},
          false},
         {"nothing installed: the window's GTK id before the process's desktop file",
-         {"org.example.Draw", std::nullopt, "suite", "suite-draw"},
+         {"org.example.Draw", std::nullopt, "draw", "suite-draw"},
          {"/opt/suite/org.example.Write.desktop", std::nullopt, "suite-bin"},
          "org.example.Draw",
          "suite-draw",
-         {"suite-draw", "suite", "org.example.Write", "suite-bin"},
+         {"suite-draw", "draw", "org.example.Write", "suite-bin"},
          false},
         {"nothing installed, no desktop-file id offered",
          {std::nullopt, std::nullopt, "unknown", "Unknown"},
@@ -190,6 +203,132 @@ TEST_F(ApplicationIdentityTest, AWindowResolvesToTheDesktopFileWhicheverIdItOffe
         EXPECT_EQ(application.otherIDs, c.otherIDs) << c.what;
         EXPECT_EQ(application.desktopFileKnown, c.known) << c.what;
     }
+}
+
+TEST_F(ApplicationIdentityTest, AWindowIsNamedAsTheDesktopNamesItNeverByAnInterpreter) {
+    DesktopFileApplications installed({data.path()}, "");
+    using Window = ApplicationIdentity::WindowFacts;
+    using Process = ApplicationIdentity::ProcessFacts;
+    const Process python{std::nullopt, std::nullopt, "python3.11"};
+    const struct {
+        const char* what;
+        Window window;
+        Process process;
+        std::optional<std::string> id;
+        std::optional<std::string> name;
+        Ids otherIDs;
+    } cases[] = {
+        {"a desktop file found by the window class, the last part of its id; the other file that starts "
+         "the same program is left out of the menus",
+         {std::nullopt, std::nullopt, "konqueror", "konqueror", "example.org - Konqueror"},
+         {std::nullopt, std::nullopt, "konqueror"},
+         "org.kde.konqueror",
+         "Konqueror",
+         {"konqueror"}},
+        {"a desktop file the menus leave out names nothing: the title does",
+         {"org.gnome.keyring.SystemPrompter", std::nullopt, "gcr-prompter", "Gcr-prompter", "Unlock Keyring"},
+         {std::nullopt, std::nullopt, "gcr-prompter"},
+         "gcr-prompter",
+         "Unlock Keyring",
+         {"org.gnome.keyring.SystemPrompter", "Gcr-prompter"}},
+        {"a Python program with a desktop file, found by its window class",
+         {std::nullopt, std::nullopt, "tasks", "Tasks", "Today - Tasks"},
+         python,
+         "org.example.Tasks",
+         "Tasks",
+         {"Tasks", "tasks", "python3.11"}},
+        {"a Python program without one: its title; the interpreter's own desktop file names nothing",
+         {std::nullopt, std::nullopt, "scan.py", "Tk", "Scanner 2.0"},
+         python,
+         "Tk",
+         "Scanner 2.0",
+         {"scan.py", "python3.11"}},
+        {"a Python program without desktop file or title: its class",
+         {std::nullopt, std::nullopt, "scan.py", "Tk"},
+         {std::nullopt, std::nullopt, "python3"},
+         "Tk",
+         "Tk",
+         {"scan.py", "python3"}},
+        {"a shell script's window with nothing but its process",
+         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "Backup running"},
+         {std::nullopt, std::nullopt, "bash"},
+         std::nullopt,
+         "Backup running",
+         {"bash"}},
+        {"no desktop file, no title: the window class, then the program",
+         {std::nullopt, std::nullopt, "unknown", "Unknown"},
+         {std::nullopt, std::nullopt, "unknown-bin"},
+         "Unknown",
+         "Unknown",
+         {"unknown", "unknown-bin"}},
+    };
+    for (const auto& c : cases) {
+        const RunningApplication application =
+            ApplicationIdentity::resolve(42, c.window, c.process, installed);
+        EXPECT_EQ(application.bundleID, c.id) << c.what;
+        EXPECT_EQ(application.name, c.name) << c.what;
+        EXPECT_EQ(application.otherIDs, c.otherIDs) << c.what;
+    }
+    const Process bare{std::nullopt, std::nullopt, "unknown-bin"};
+    EXPECT_EQ(ApplicationIdentity::resolve(42, {}, bare, installed).name, "unknown-bin")
+        << "a program that is no interpreter names itself when nothing else does";
+}
+
+TEST_F(ApplicationIdentityTest, ADialogWhoseOwnIdsNameNothingIsTheApplicationOfItsWindow) {
+    DesktopFileApplications installed({data.path()}, "");
+    // LibreOffice's dialogs carry "soffice" whichever of its applications shows them.
+    const ApplicationIdentity::WindowFacts dialog{std::nullopt, std::nullopt, "soffice", "Soffice",
+                                                  "Tip of the Day"};
+    const ApplicationIdentity::ProcessFacts office{std::nullopt, std::nullopt, "soffice.bin"};
+    const RunningApplication calc = ApplicationIdentity::resolve(
+        42,
+        {"org.libreoffice", std::nullopt, "libreoffice", "libreoffice-calc", "notes.fods - LibreOffice Calc"},
+        office, installed);
+    ASSERT_TRUE(calc.desktopFileKnown);
+    const RunningApplication ofCalc = ApplicationIdentity::resolve(42, dialog, office, installed, calc);
+    EXPECT_EQ(ofCalc.bundleID, "libreoffice-calc");
+    EXPECT_EQ(ofCalc.name, "LibreOffice Calc");
+    EXPECT_TRUE(ofCalc.desktopFileKnown);
+    EXPECT_EQ(ofCalc.otherIDs, (Ids{"Soffice", "soffice", "soffice.bin"}));
+    // Without its window, or with a window of another process, it is named by its title.
+    RunningApplication otherProcess = calc;
+    otherProcess.pid = 7;
+    for (const std::optional<RunningApplication>& owner :
+         {std::optional<RunningApplication>(), std::optional(otherProcess)}) {
+        const RunningApplication alone = ApplicationIdentity::resolve(42, dialog, office, installed, owner);
+        EXPECT_EQ(alone.bundleID, "Soffice");
+        EXPECT_EQ(alone.name, "Tip of the Day");
+        EXPECT_FALSE(alone.desktopFileKnown);
+    }
+    // Its own ids come first: a dialog that names its application is that one's.
+    const RunningApplication writerDialog = ApplicationIdentity::resolve(
+        42, {std::nullopt, std::nullopt, "libreoffice", "libreoffice-writer", "Word Count"}, office,
+        installed, calc);
+    EXPECT_EQ(writerDialog.name, "LibreOffice Writer");
+}
+
+TEST(ApplicationIdentity, InterpretersAreKnownByTheirNamesVersionedOrNot) {
+    for (const char* name :
+         {"python3.11", "python3", "python", "pypy3", "perl", "perl5.36.0", "ruby3.1", "node", "nodejs",
+          "java", "sh", "bash", "dash", "wish8.6", "gjs-console", "lua5.4"}) {
+        EXPECT_TRUE(ApplicationIdentity::isInterpreter(name)) << name;
+    }
+    for (const char* name : {"soffice.bin", "firefox-esr", "python-gui", "shotwell", "javac", "bash-like",
+                             "node-red", "3.11", "", "konqueror"}) {
+        EXPECT_FALSE(ApplicationIdentity::isInterpreter(name)) << name;
+    }
+}
+
+TEST(ApplicationIdentity, AProcessOfThisProgramIsToldByItsExecutable) {
+    EXPECT_TRUE(ApplicationIdentity::processFacts(static_cast<std::int32_t>(getpid())).runsThisProgram);
+    QProcess other;
+    other.start("sh", {"-c", "echo ready; read -r line"});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_TRUE(other.waitForReadyRead());
+    EXPECT_FALSE(
+        ApplicationIdentity::processFacts(static_cast<std::int32_t>(other.processId())).runsThisProgram);
+    other.closeWriteChannel();
+    other.waitForFinished();
 }
 
 TEST_F(ApplicationIdentityTest, ABrowserIsKnownByWhatItsDesktopFileSays) {

@@ -146,6 +146,7 @@ QWidget* resourcesScreen(AppModel& model, const Services& services, QWidget* par
     controller->setToday(model.today());
     controller->setStorage(model.storage());
     controller->setPendingOCR(model.pendingOCR());
+    controller->setMomentsToday(model.momentsToday());
     controller->setPowerSnapshot(model.powerSnapshot());
     controller->setPolicy(model.policy());
     controller->setMaintenanceRunning(model.maintenanceRunning());
@@ -156,6 +157,8 @@ QWidget* resourcesScreen(AppModel& model, const Services& services, QWidget* par
                      [&model, controller] { controller->setStorage(model.storage()); });
     QObject::connect(&model, &AppModel::pendingOCRChanged, controller,
                      [&model, controller] { controller->setPendingOCR(model.pendingOCR()); });
+    QObject::connect(&model, &AppModel::momentsTodayChanged, controller,
+                     [&model, controller] { controller->setMomentsToday(model.momentsToday()); });
     QObject::connect(&model, &AppModel::powerSnapshotChanged, controller,
                      [&model, controller] { controller->setPowerSnapshot(model.powerSnapshot()); });
     QObject::connect(&model, &AppModel::policyChanged, controller,

@@ -138,7 +138,7 @@ QWidget* MenuBarView::makeStatusBlock() {
     QVBoxLayout* lines = PageParts::column(permission, 8);
     QLabel* needs =
         PageParts::textLabel(Theme::TextStyle::callout, Theme::Level::primary, std::nullopt, true);
-    needs->setText(tr("Vesperline needs Screen Recording permission to remember your screen."));
+    needs->setText(tr("Vesperline needs to read this session's screen to remember it."));
     lines->addWidget(needs);
     QLabel* hint =
         PageParts::textLabel(Theme::TextStyle::caption, Theme::Level::secondary, std::nullopt, true);

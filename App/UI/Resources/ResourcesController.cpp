@@ -62,6 +62,12 @@ void ResourcesController::setPendingOCR(std::int64_t count) {
     }
 }
 
+void ResourcesController::setMomentsToday(std::int64_t count) {
+    if (assign(momentsToday_, count)) {
+        emit changed();
+    }
+}
+
 void ResourcesController::setPowerSnapshot(const ostrel::PowerSnapshot& snapshot) {
     if (assign(power_, snapshot)) {
         emit changed();
@@ -136,7 +142,8 @@ std::array<ResourcesTexts::StatCard, 4> ResourcesController::statCards() const {
     const ResourceMonitor::RunToday run = resources_.runToday();
     return {ResourcesTexts::battery(today_, resources_.batteryWh(), format_),
             ResourcesTexts::processor(run.cpuSeconds, run.seconds, format_),
-            ResourcesTexts::disk(storage_, diskCapGB(), format_), ResourcesTexts::moments(today_, format_)};
+            ResourcesTexts::disk(storage_, diskCapGB(), format_),
+            ResourcesTexts::moments(momentsToday_, today_, format_)};
 }
 
 QString ResourcesController::summary() const {

@@ -66,6 +66,9 @@ class ResourcesController final : public QObject {
     void setToday(const std::optional<ostrel::DayStats>& today);
     void setStorage(const ostrel::StorageBreakdown& storage);
     void setPendingOCR(std::int64_t count);
+    // How many of today's moments the memory holds (not how many were saved today: some may have
+    // been deleted since).
+    void setMomentsToday(std::int64_t count);
     void setPowerSnapshot(const ostrel::PowerSnapshot& snapshot);
     void setPolicy(const ostrel::CapturePolicy& policy);
     void setMaintenanceRunning(bool running);
@@ -74,6 +77,7 @@ class ResourcesController final : public QObject {
     const std::optional<ostrel::DayStats>& today() const { return today_; }
     const ostrel::StorageBreakdown& storage() const { return storage_; }
     std::int64_t pendingOCR() const { return pendingOCR_; }
+    std::int64_t momentsToday() const { return momentsToday_; }
     bool maintenanceRunning() const { return maintenanceRunning_; }
     std::int64_t diskCapGB() const;
 
@@ -130,6 +134,7 @@ class ResourcesController final : public QObject {
     std::optional<ostrel::DayStats> today_;
     ostrel::StorageBreakdown storage_;
     std::int64_t pendingOCR_ = 0;
+    std::int64_t momentsToday_ = 0;
     ostrel::PowerSnapshot power_;
     ostrel::CapturePolicy policy_;
     bool maintenanceRunning_ = false;

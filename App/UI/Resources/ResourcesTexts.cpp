@@ -53,9 +53,10 @@ StatCard disk(const ostrel::StorageBreakdown& storage, std::int64_t diskCapGB, c
             tr("Limit %1 GB").arg(format.count(diskCapGB))};
 }
 
-StatCard moments(const std::optional<ostrel::DayStats>& today, const Format& format) {
+StatCard moments(std::int64_t momentsToday, const std::optional<ostrel::DayStats>& today,
+                 const Format& format) {
     const ostrel::DayStats day = orZero(today);
-    return {tr("Moments"), QStringLiteral("camera.viewfinder"), format.count(day.framesSaved),
+    return {tr("Moments"), QStringLiteral("camera.viewfinder"), format.count(momentsToday),
             format.plural(tr("{0, plural, one {# duplicate skipped} other {# duplicates skipped}} · "
                              "{1, plural, one {# text read} other {# text reads}}"),
                           {day.framesSkipped, day.ocrRuns})};

@@ -42,7 +42,9 @@ StatCard battery(const std::optional<ostrel::DayStats>& today, std::optional<dou
 // counted), as a share of one core, and that processor time.
 StatCard processor(double cpuSecondsRunning, double secondsRunning, const Format& format);
 StatCard disk(const ostrel::StorageBreakdown& storage, std::int64_t diskCapGB, const Format& format);
-StatCard moments(const std::optional<ostrel::DayStats>& today, const Format& format);
+// Today's moments the memory holds, with what today's recording skipped and read.
+StatCard moments(std::int64_t momentsToday, const std::optional<ostrel::DayStats>& today,
+                 const Format& format);
 
 // The header's sentence on today's cost: a share of the battery where there is one, else watt-hours.
 QString summary(const std::optional<ostrel::DayStats>& today, std::optional<double> batteryWh,

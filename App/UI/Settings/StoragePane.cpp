@@ -117,7 +117,9 @@ StoragePane::StoragePane(SettingsContext& context, QWidget* parent) : QWidget(pa
 
     FormSection* backup = form->addSection();
     excludeFromBackup_ = backup->addSwitch(tr("Exclude memory from backups"), "excludeFromBackup");
-    backup->addText(tr("Recommended: your screen history won't be copied to backup disks."));
+    // Below the card, as the other panes tell of a switch: a row of its own would take the pane past the
+    // window's height.
+    backup->setFooter(tr("Recommended: your screen history won't be copied to backup disks."));
 
     connect(showFolder, &QPushButton::clicked, this,
             [&context] { context.fileViewer().showFolder(context.dataFolder()); });

@@ -550,6 +550,76 @@ TEST_F(RecorderCaptureTest, OurOwnWindowsAreSkippedWithoutDroppingFrames) {
     ASSERT_TRUE(tickUntilSaved(1)) << "the picture that waited is kept";
 }
 
+// Another process of this program (a second instance telling why it cannot start, with no desktop
+// file installed for it) is never kept: in front its notice is our own window, behind another one the
+// streams leave its windows out. It is known by its executable, its desktop-file id or the window
+// class Qt gives it, and by the class alone where its process cannot be read.
+TEST_F(RecorderCaptureTest, AnotherProcessOfThisProgramIsNeverKept) {
+    constexpr std::int32_t secondPID = 4343;
+    constexpr std::uint32_t noticeWindow = 61;
+    constexpr std::uint32_t draftWindow = 51;
+    const auto instance = [](std::optional<std::string> id, std::vector<std::string> otherIDs,
+                             bool runsThisProgram) {
+        platform::RunningApplication application{secondPID, std::move(id), "Vesperline", std::move(otherIDs)};
+        application.runsThisProgram = runsThisProgram;
+        return std::optional(application);
+    };
+    const struct {
+        const char* what;
+        std::optional<platform::RunningApplication> application; // none: its process cannot be read
+        std::string windowClass;
+    } cases[] = {
+        {"its executable, renamed", instance("vesperline-nightly", {"Vesperline-nightly"}, true),
+         "Vesperline-nightly"},
+        {"its desktop-file id", instance("org.vesperline.Vesperline", {"Vesperline", "vesperline"}, false),
+         "Vesperline"},
+        {"Qt's window class", instance("Vesperline", {"vesperline"}, false), "Vesperline"},
+        {"the window class alone", std::nullopt, "Vesperline"},
+    };
+    std::size_t kept = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        workspace.applications.erase(secondPID);
+        if (c.application) {
+            workspace.applications[secondPID] = *c.application;
+        }
+        const platform::WindowServerWindow notice{
+            noticeWindow,  secondPID,   Rect{700, 400, 400, 200}, std::nullopt, platform::WindowType::dialog,
+            c.windowClass, "Vesperline"};
+        const platform::WindowServerWindow draft{
+            draftWindow, editorPID, Rect{100, 100, 800, 600}, std::nullopt, platform::WindowType::normal,
+            "Editor",    "Draft"};
+        windowServer.windows = {notice, draft};
+        // In front: our own window, nothing private, nothing kept.
+        FakeAccessibleNode node(AccessibleRole::window);
+        node.title = "Vesperline";
+        node.frame = Rect{700, 400, 400, 200};
+        const AccessibleElement dialog = accessibility.add(node);
+        addText(dialog, "Vesperline cannot start");
+        accessibility.focusedWindowByPid[secondPID] = dialog;
+        skips.clear();
+        frontmost.update(
+            c.application.value_or(platform::RunningApplication{secondPID, "Vesperline", "Vesperline"}));
+        tickWith(picture({{static_cast<int>(kept), 3}}), 3, 0.5);
+        EXPECT_EQ(skips, std::vector{SkipReason::ownApp()});
+        EXPECT_EQ(saved.size(), kept);
+        // Behind the editor: the editor is kept, and the notice is blanked in its pictures.
+        show(editorPID, editor, "Editor", "Draft", {"Text " + std::to_string(kept)});
+        deliver(picture({{static_cast<int>(kept), 3}, {20, 9}}), 0.5);
+        ASSERT_TRUE(tickUntilSaved(++kept));
+        EXPECT_EQ(stored(kept - 1).appName, "Editor");
+        const platform::DisplayFilter& filter = stream().filter;
+        ASSERT_TRUE(filter.allowedWindows);
+        EXPECT_EQ(*filter.allowedWindows, std::set<std::uint32_t>{draftWindow});
+        EXPECT_EQ(filter.excludedProcesses, (std::set<std::int32_t>{ownPid, secondPID}));
+    }
+    // Gone, it is no longer left out.
+    windowServer.windows = {windowServer.windows.back()};
+    tickWith(picture({{40, 3}}), 3, 0.5);
+    EXPECT_TRUE(
+        eventually([&] { return stream().filter.excludedProcesses == std::set<std::int32_t>{ownPid}; }));
+}
+
 TEST_F(RecorderCaptureTest, APrivateWindowTitleIsSkippedOnlyWhilePrivateWindowsAreSkipped) {
     show(editorPID, editor, "Editor", "Notes — Private Browsing", {"Text"});
     deliver(picture());

@@ -61,8 +61,9 @@ TEST_F(WindowKindsTest, TellsWhatEachProcessIsFromItsDesktopFileTheListsAndOneLo
         {"a program nothing names", application("luakit", false, false), false, false, true},
     };
     for (const auto& c : cases) {
-        const Kind kind = WindowKinds::classify(c.application.bundleID, c.application.otherIDs,
-                                                c.application.webBrowser, c.application.desktopFileKnown);
+        const Kind kind =
+            WindowKinds::classify(c.application.bundleID, c.application.otherIDs, c.application.webBrowser,
+                                  c.application.desktopFileKnown, c.application.runsThisProgram);
         EXPECT_EQ(kind.browser, c.browser) << c.name;
         EXPECT_EQ(kind.markerKnown, c.markerKnown) << c.name;
         EXPECT_EQ(kind.undecided, c.undecided) << c.name;

@@ -19,7 +19,7 @@ TEST(StatusTextsTest, StatusInWords) {
         {RecorderStatus::paused(), true, "Paused"},
         {RecorderStatus::locked(), true, "Waiting (screen locked)"},
         {RecorderStatus::asleep(), true, "Waiting (display asleep)"},
-        {RecorderStatus::needsPermission(), true, "Screen Recording permission needed"},
+        {RecorderStatus::needsPermission(), true, "Screen cannot be read"},
     };
     for (const auto& [status, onboarded, text] : table) {
         EXPECT_EQ(StatusTexts::status(status, onboarded), text) << text;

@@ -62,7 +62,7 @@ TEST(CountTextsTest, OneIsSingularAndZeroTwoAndAThousandArePlural) {
          {"0 moments · 0 text-only", "1 moment · 1 text-only", "2 moments · 2 text-only",
           "1,000 moments · 1,000 text-only"}},
         {"resources moments card",
-         [&](std::int64_t n) { return ResourcesTexts::moments(stats(n), english).detail; },
+         [&](std::int64_t n) { return ResourcesTexts::moments(n, stats(n), english).detail; },
          {"0 duplicates skipped · 0 text reads", "1 duplicate skipped · 1 text read",
           "2 duplicates skipped · 2 text reads", "1,000 duplicates skipped · 1,000 text reads"}},
         {"recognition backlog",

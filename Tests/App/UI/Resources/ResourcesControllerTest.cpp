@@ -126,6 +126,8 @@ TEST_F(ResourcesControllerTest, TheModelsFiguresChangeTheScreenOnlyWhenTheyDiffe
     controller->setStorage(storage);
     controller->setPendingOCR(37);
     controller->setPendingOCR(37);
+    controller->setMomentsToday(12);
+    controller->setMomentsToday(12);
     ostrel::PowerSnapshot onBattery;
     onBattery.onBattery = true;
     controller->setPowerSnapshot(onBattery);
@@ -136,11 +138,12 @@ TEST_F(ResourcesControllerTest, TheModelsFiguresChangeTheScreenOnlyWhenTheyDiffe
     controller->setPolicy(deferred);
     controller->setMaintenanceRunning(true);
     controller->setMaintenanceRunning(true);
-    EXPECT_EQ(changes.count(), 6);
+    EXPECT_EQ(changes.count(), 7);
+    EXPECT_EQ(controller->statCards()[3].value, "12") << "the moments the memory holds today";
 
     // The disk limit follows the settings.
     settings.setDiskCapGB(20);
-    EXPECT_EQ(changes.count(), 7);
+    EXPECT_EQ(changes.count(), 8);
     EXPECT_EQ(controller->statCards()[2].detail, "Limit 20 GB");
 
     // The battery comes from the resource monitor, and so does the processor's share: what this run

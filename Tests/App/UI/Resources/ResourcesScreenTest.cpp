@@ -30,12 +30,14 @@ class ResourcesScreenTest : public ResourcesFixture {
     static void fill(ResourcesController& controller, bool onBattery) {
         ostrel::DayStats today;
         today.day = "2025-03-01";
+        // Saved today; some were deleted since.
         today.framesSaved = 1284;
         today.framesSkipped = 3571;
         today.ocrRuns = 112;
         today.cpuSeconds = 412;
         today.energyJoules = 4300;
         controller.setToday(today);
+        controller.setMomentsToday(1261);
         ostrel::StorageBreakdown storage;
         storage.segmentBytes = 2 * gibibyte;
         storage.databaseBytes = gibibyte / 3;
@@ -75,7 +77,7 @@ TEST_F(ResourcesScreenTest, ShowsTheFiguresAndFollowsTheModel) {
     fill(screen->controller(), true);
     EXPECT_EQ(text(*screen, "batteryValue"), "~2.4%"); // 4,300 J of 50 Wh
     EXPECT_EQ(text(*screen, "batteryDetail"), "1.19 Wh today");
-    EXPECT_EQ(text(*screen, "momentsValue"), "1,284");
+    EXPECT_EQ(text(*screen, "momentsValue"), "1,261");
     EXPECT_EQ(text(*screen, "diskDetail"), "Limit 10 GB");
     EXPECT_EQ(text(*screen, "summary"),
               "Today Vesperline used about 2.4% of your battery. Your memory takes 2.51 GB on disk.");

@@ -80,10 +80,11 @@ TEST(ResourcesTextsTest, DiskAndMomentsCards) {
     today.framesSaved = 12345;
     today.framesSkipped = 4021;
     today.ocrRuns = 17;
+    // The moments the memory holds, not the day's saves: some were deleted since.
     EXPECT_EQ(
-        ResourcesTexts::moments(today, english()),
-        (StatCard{"Moments", "camera.viewfinder", "12,345", "4,021 duplicates skipped · 17 text reads"}));
-    EXPECT_EQ(ResourcesTexts::moments(std::nullopt, english()),
+        ResourcesTexts::moments(1284, today, english()),
+        (StatCard{"Moments", "camera.viewfinder", "1,284", "4,021 duplicates skipped · 17 text reads"}));
+    EXPECT_EQ(ResourcesTexts::moments(0, std::nullopt, english()),
               (StatCard{"Moments", "camera.viewfinder", "0", "0 duplicates skipped · 0 text reads"}));
 }
 

@@ -9,6 +9,8 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace vesperline {
 namespace {
@@ -114,6 +116,23 @@ TEST_F(StoragePaneTest, TidyUpIsOfferedOnlyWhileNoPassRuns) {
     EXPECT_TRUE(child(*pane, "tidyUp")->isEnabled());
     EXPECT_FALSE(child(*later, "maintenanceIndicator")->isVisible());
     EXPECT_EQ(maintenanceRuns, 1);
+}
+
+// Its rows are fixed: they fit the fixed settings window as the other panes' do, with a memory to tell
+// of and while a tidy-up runs, and nothing of them hides below its edge.
+TEST_F(StoragePaneTest, FitsTheSettingsWindowWithoutScrolling) {
+    context().setStorage(aMonthOfMemory());
+    SettingsSelection selection;
+    selection.setTab(SettingsTab::storage);
+    for (const bool tidying : {false, true}) {
+        context().setMaintenanceRunning(tidying);
+        SettingsWindow window(context(), selection);
+        window.show();
+        QApplication::processEvents();
+        const QScrollArea* form = window.pane()->findChild<QScrollArea*>();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->verticalScrollBar()->maximum(), 0) << (tidying ? "tidying" : "idle");
+    }
 }
 
 TEST_F(StoragePaneTest, Pictures) {
