@@ -285,8 +285,9 @@ void AppModel::listRunningBrowsers() {
         if (!application.bundleID) {
             continue;
         }
-        const WindowKinds::Kind kind = WindowKinds::classify(
-            application.bundleID, application.otherIDs, application.webBrowser, application.desktopFileKnown);
+        const WindowKinds::Kind kind =
+            WindowKinds::classify(application.bundleID, application.otherIDs, application.webBrowser,
+                                  application.desktopFileKnown, application.runsThisProgram);
         // One that may be a browser is not named one before its windows were looked at.
         if (kind.browser && ostrel::WindowPrivacy::verdict(WindowJudge::describedFacts(kind), rules) ==
                                 ostrel::WindowPrivacy::Verdict::unknownBrowser) {
