@@ -608,7 +608,7 @@ TEST_F(RecorderCaptureTest, AnotherProcessOfThisProgramIsNeverKept) {
         deliver(picture({{static_cast<int>(kept), 3}, {20, 9}}), 0.5);
         ASSERT_TRUE(tickUntilSaved(++kept));
         EXPECT_EQ(stored(kept - 1).appName, "Editor");
-        const platform::DisplayFilter& filter = stream().filter;
+        const platform::DisplayFilter filter = stream().state().filter;
         ASSERT_TRUE(filter.allowedWindows);
         EXPECT_EQ(*filter.allowedWindows, std::set<std::uint32_t>{draftWindow});
         EXPECT_EQ(filter.excludedProcesses, (std::set<std::int32_t>{ownPid, secondPID}));
@@ -616,8 +616,8 @@ TEST_F(RecorderCaptureTest, AnotherProcessOfThisProgramIsNeverKept) {
     // Gone, it is no longer left out.
     windowServer.windows = {windowServer.windows.back()};
     tickWith(picture({{40, 3}}), 3, 0.5);
-    EXPECT_TRUE(
-        eventually([&] { return stream().filter.excludedProcesses == std::set<std::int32_t>{ownPid}; }));
+    EXPECT_TRUE(eventually(
+        [&] { return stream().state().filter.excludedProcesses == std::set<std::int32_t>{ownPid}; }));
 }
 
 TEST_F(RecorderCaptureTest, APrivateWindowTitleIsSkippedOnlyWhilePrivateWindowsAreSkipped) {
