@@ -320,9 +320,9 @@ class AppModel final : public QObject {
     // for the first button ("Start a New Memory"), false for "Quit Vesperline".
     std::function<bool(bool damaged, const QString& message)> presentDatabaseAlert;
     // Set by the application before `start`. Tells that a damaged database was rebuilt and what it
-    // lost, and waits until that was read; nothing is told when unset. The notice stays due, across
-    // runs, until it was told and read.
-    std::function<void(const ostrel::RebuildLosses& losses)> tellDatabaseRebuilt;
+    // lost, and waits until that was read (true) or the application quits first (false); nothing is
+    // told when unset. The notice stays due, across runs, until it was read.
+    std::function<bool(const ostrel::RebuildLosses& losses)> tellDatabaseRebuilt;
     // Ends the application through its normal quit. Quits the application's event loop when unset.
     std::function<void()> terminate;
     // Ends the application through `terminate`: the same drain as every other way of quitting.

@@ -82,8 +82,9 @@ void AppModel::tellUnseenRebuild() {
                          futureOutcome(read, "Reading the notice of a rebuild");
                      if (notice && *notice) {
                          // Waits until the user has read it; only then is it no longer due.
-                         tellDatabaseRebuilt(**notice);
-                         hub_->write([](ostrel::MemoryStore& store) { store.forgetRebuildNotice(); });
+                         if (tellDatabaseRebuilt(**notice)) {
+                             hub_->write([](ostrel::MemoryStore& store) { store.forgetRebuildNotice(); });
+                         }
                      }
                      tellingRebuild_ = false;
                  });

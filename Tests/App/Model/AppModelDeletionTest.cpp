@@ -477,7 +477,7 @@ TEST_F(AppModelDeletionTest, DamageOutsideTheRowsIsRebuiltWithoutAskingAndTheUse
         return false;
     };
     int notices = 0;
-    model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses&) { ++notices; };
+    model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses&) { return ++notices > 0; };
     const auto search = [&] {
         return model->hub().readAsync([now = clock.now()](ostrel::MemoryStore& store) {
             std::vector<std::int64_t> found;
@@ -556,7 +556,10 @@ TEST_F(AppModelDeletionTest, ADamagedPageOfTheSegmentsIsMadeAgainFromTheFilesAnd
     const std::int64_t onPage = testsupport::damageLastLeafPage(model->hub().databaseFile(), "segments");
     ASSERT_GT(onPage, 0);
     std::optional<ostrel::RebuildLosses> told;
-    model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses& losses) { told = losses; };
+    model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses& losses) {
+        told = losses;
+        return true;
+    };
 
     model->hub().reportIfDamaged(std::make_exception_ptr(ostrel::SQLiteError(11, "malformed")));
     ASSERT_TRUE(eventually([&] { return told && !model->handlingDamage(); }));
@@ -614,6 +617,7 @@ TEST_F(AppModelDeletionTest, ARebuildThatLacksSpaceSaysSoAndIsTriedAgainOnceSpac
     model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses& lost) {
         EXPECT_EQ(lost, ostrel::RebuildLosses());
         ++notices;
+        return true;
     };
     model->hub().reportIfDamaged(std::make_exception_ptr(ostrel::SQLiteError(11, "malformed")));
     ASSERT_TRUE(eventually([&] { return notices == 1 && !model->handlingDamage(); }));
@@ -639,22 +643,31 @@ TEST_F(AppModelDeletionTest, ARebuildsNoticeIsToldAtTheNextStartUntilTheUserHasS
     ASSERT_TRUE(eventually([&] { return quarantined().size() == 1 && !model->handlingDamage(); }));
 
     std::vector<ostrel::RebuildLosses> told;
+    bool read = false;
     const auto start = [&] {
         stop();
         create();
-        model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses& losses) { told.push_back(losses); };
+        model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses& losses) {
+            told.push_back(losses);
+            return read;
+        };
         model->start();
         drain();
     };
+    // Quit while the notice was open: it is told again.
     start();
     ASSERT_TRUE(eventually([&] { return told.size() == 1; }));
     EXPECT_EQ(told[0].moments, onPage);
+    read = true;
+    start();
+    ASSERT_TRUE(eventually([&] { return told.size() == 2; }));
+    EXPECT_EQ(told[1], told[0]);
     ASSERT_TRUE(eventually([&] {
         return !model->hub().readSync([](ostrel::MemoryStore& store) { return store.unseenRebuildNotice(); });
     })) << "seen, the notice is no longer due";
 
     start();
-    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.size(), 2u);
 }
 
 TEST_F(AppModelDeletionTest, MaintenanceRunsOnePassAtATime) {
