@@ -45,7 +45,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
         return presentDatabaseAlert(damaged, message);
     };
     model_->tellDatabaseRebuilt = [this](const ostrel::RebuildLosses& losses) {
-        environment_.alert.presentRebuilt(losses);
+        return environment_.alert.presentRebuilt(losses);
     };
     if (environment_.makeWindows) {
         windowManager_ = environment_.makeWindows(*model_);

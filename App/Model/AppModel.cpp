@@ -159,6 +159,8 @@ void AppModel::start(BackgroundWork backgroundWork) {
     });
 
     hub_->setOnDamage([this] { storeDamaged(); });
+    // A rebuild whose notice an ended run did not show, or did not see read.
+    tellUnseenRebuild();
 
     resources_->onUpdate = [this] { refreshStats(); };
     resources_->start();

@@ -328,8 +328,9 @@ class AppModel final : public QObject {
     // for the first button ("Start a New Memory"), false for "Quit Vesperline".
     std::function<bool(bool damaged, const QString& message)> presentDatabaseAlert;
     // Set by the application before `start`. Tells that a damaged database was rebuilt and what it
-    // lost, and waits until that was read; nothing is told when unset.
-    std::function<void(const ostrel::RebuildLosses& losses)> tellDatabaseRebuilt;
+    // lost, and waits until that was read (true) or the application quits first (false); nothing is
+    // told when unset. The notice stays due, across runs, until it was read.
+    std::function<bool(const ostrel::RebuildLosses& losses)> tellDatabaseRebuilt;
     // Ends the application through its normal quit. Quits the application's event loop when unset.
     std::function<void()> terminate;
     // Ends the application through `terminate`: the same drain as every other way of quitting.
@@ -371,7 +372,8 @@ class AppModel final : public QObject {
     // stays held from the first until the last queued one has ended: one never ends the hold that
     // another still counts on.
     //
-    // Forgets the last `minutes` minutes (up to 5 s ahead of now, so a moment of this second goes).
+    // Forgets the last `minutes` minutes and every moment stamped later, so a moment of this second
+    // goes, and so do those a clock running ahead stamped in the future.
     void deleteRecent(std::int64_t minutes, std::function<void()> done = {});
     // Forgets every moment with `from` <= time < `to`, and that time of the activity spans.
     void deleteRange(ostrel::Time from, ostrel::Time to, std::function<void()> done = {});
@@ -379,12 +381,13 @@ class AppModel final : public QObject {
     // question names "delete from your screen memory") and the model holds the request until it
     // answers, so the view that asked may go meanwhile, as the tray's popover does when the password
     // dialog takes the keyboard. The range (`forgetRange`) starts where it did when the user
-    // confirmed and ends when the lock lets the deletion go. `done`
+    // confirmed and reaches past the unlock. `done`
     // runs on the main thread: true once the moments are gone, false when the lock refused and
     // nothing was deleted.
     void forget(const ForgetOption& option, std::function<void(bool deleted)> done = {});
     // The moments `option` covers for a deletion started at `now`: from the start of the last
-    // minutes, or of the local day, up to 5 s after `now`, so a moment being written goes too.
+    // minutes, or of the local day, to the end of time, so a moment being written goes too, and so
+    // do moments a clock running ahead stamped after `now`.
     TimeRange forgetRange(const ForgetOption& option, ostrel::Time now) const;
     // Deletes the listed moments.
     void deleteFrame(std::vector<std::int64_t> ids, std::function<void()> done = {});
@@ -560,6 +563,8 @@ class AppModel final : public QObject {
     // Damage (AppModelRecovery.cpp): a rebuild first, then the question.
     void handleDatabaseDamage(std::function<void()> finished);
     // The rebuild lacked space: asks to free some and try again, or quits.
+    // Shows the notice of the rebuilds the user has not seen yet, if any, and forgets it once seen.
+    void tellUnseenRebuild();
     void askForSpace(std::function<void()> finished);
     void askAboutDamage(std::function<void()> finished);
     // The check for damage no read met (AppModelDatabaseCheck.cpp).
@@ -620,6 +625,7 @@ class AppModel final : public QObject {
     std::optional<HotKeyCombo> lastHotKey_;
     std::optional<bool> lastHotKeyEnabled_;
     bool handlingDamage_ = false;
+    bool tellingRebuild_ = false;
     int damagedDatabaseRecoveries_ = 0;
     std::deque<QueuedOperation> operations_;
     bool operationRunning_ = false;

@@ -16,9 +16,6 @@ namespace vesperline {
 
 namespace {
 
-// A moment saved in the same second as the request still counts as "the last minutes".
-constexpr double recentSlack = 5;
-
 // Logs what `future` threw, if anything, as `what` failing.
 void logFailure(const QFuture<void>& future, const char* what) {
     try {
@@ -31,17 +28,16 @@ void logFailure(const QFuture<void>& future, const char* what) {
 } // namespace
 
 void AppModel::deleteRecent(std::int64_t minutes, std::function<void()> done) {
-    const ostrel::Time now = services_.clock.now();
-    deleteRange(now - static_cast<double>(minutes) * 60, now + recentSlack, std::move(done));
+    deleteRange(forgetRange(ForgetOption::lastMinutes(minutes), services_.clock.now()).from,
+                ostrel::endOfTime, std::move(done));
 }
 
 void AppModel::forget(const ForgetOption& option, std::function<void(bool deleted)> done) {
     // The range starts where it did when the user confirmed, however long the password takes, and
-    // reaches the unlock, so what was recorded while the password was asked for goes too.
+    // has no end, so what was recorded while the password was asked for goes too.
     const TimeRange confirmed = forgetRange(option, services_.clock.now());
     auto deleteNow = [this, confirmed, done] {
-        const ostrel::Time to = std::max(confirmed.to, services_.clock.now() + recentSlack);
-        deleteRange(confirmed.from, to, [done] {
+        deleteRange(confirmed.from, confirmed.to, [done] {
             if (done) {
                 done(true);
             }
@@ -60,7 +56,7 @@ AppModel::TimeRange AppModel::forgetRange(const ForgetOption& option, ostrel::Ti
     const ostrel::Time from = option.kind == ForgetOption::Kind::today
                                   ? LocalDay::start(now, zone_)
                                   : now - static_cast<double>(option.minutes) * 60;
-    return {from, now + recentSlack};
+    return {from, ostrel::endOfTime};
 }
 
 void AppModel::deleteRange(ostrel::Time from, ostrel::Time to, std::function<void()> done) {

@@ -1,7 +1,10 @@
 #include "Model/AppModel.h"
 
 #include "Model/DatabaseAlert.h"
+#include "Platform/MediaError.h"
 #include "Runtime/Log.h"
+#include "Runtime/WhenFinished.h"
+#include "Store/FutureOutcome.h"
 #include "Store/SegmentManager.h"
 
 #include <QCoreApplication>
@@ -31,7 +34,14 @@ void AppModel::handleDatabaseDamage(std::function<void()> finished) {
     platform::VideoFiles* files = &services_.videoFiles;
     replaceStore(
         [losses, files](StoreHub& rebuilt) {
-            *losses = rebuilt.rebuild();
+            *losses =
+                rebuilt.rebuild([files](const std::filesystem::path& file) -> std::optional<std::int64_t> {
+                    try {
+                        return files->openReader(file)->frameCount();
+                    } catch (const platform::MediaError&) {
+                        return std::nullopt;
+                    }
+                });
             // Segment rows made again from their files are settled from the files, as after a crash.
             if (losses->remadeSegments > 0) {
                 SegmentManager::recoverOpenSegments(rebuilt, *files);
@@ -57,10 +67,27 @@ void AppModel::handleDatabaseDamage(std::function<void()> finished) {
                    static_cast<long long>(losses->remadeSegments));
             handlingDamage_ = false;
             finished();
-            if (tellDatabaseRebuilt) {
-                tellDatabaseRebuilt(*losses);
-            }
+            tellUnseenRebuild();
         });
+}
+
+void AppModel::tellUnseenRebuild() {
+    if (tellingRebuild_ || !tellDatabaseRebuilt) {
+        return;
+    }
+    tellingRebuild_ = true;
+    whenFinished(hub_->readAsync([](ostrel::MemoryStore& store) { return store.unseenRebuildNotice(); }),
+                 this, [this](const QFuture<std::optional<ostrel::RebuildLosses>>& read) {
+                     const std::optional<std::optional<ostrel::RebuildLosses>> notice =
+                         futureOutcome(read, "Reading the notice of a rebuild");
+                     if (notice && *notice) {
+                         // Waits until the user has read it; only then is it no longer due.
+                         if (tellDatabaseRebuilt(**notice)) {
+                             hub_->write([](ostrel::MemoryStore& store) { store.forgetRebuildNotice(); });
+                         }
+                     }
+                     tellingRebuild_ = false;
+                 });
 }
 
 void AppModel::askForSpace(std::function<void()> finished) {

@@ -32,7 +32,10 @@ void AppModel::applySettings() {
     applyAssistantsSwitch();
     applyModelLocation();
     // A folder that refuses the tag is tried again the next time.
-    BackupExclusion::apply(hub_->dataDirectory(), settings_->excludeFromBackup());
+    if (!BackupExclusion::apply(hub_->dataDirectory(), settings_->excludeFromBackup())) {
+        qCWarning(Log::storage(), "Could not %s the data folder's backup exclusion tag",
+                  settings_->excludeFromBackup() ? "write" : "remove");
+    }
     allowBacklog();
     std::lock_guard lock(retentionInputs_->mutex);
     retentionInputs_->policy = settings_->retentionPolicy();

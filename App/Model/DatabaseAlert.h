@@ -37,8 +37,9 @@ class DatabaseAlert {
     virtual ~DatabaseAlert() = default;
     // Shows the alert and waits for the answer: true for the first button.
     virtual bool present(bool damaged, const QString& message) = 0;
-    // Tells that the damaged database was rebuilt, and waits until that was read.
-    virtual void presentRebuilt(const ostrel::RebuildLosses& losses) = 0;
+    // Tells that the damaged database was rebuilt, and waits until that was read (true) or the
+    // application quits first (false).
+    virtual bool presentRebuilt(const ostrel::RebuildLosses& losses) = 0;
 };
 
 } // namespace vesperline

@@ -22,7 +22,7 @@ bool DatabaseAlertBox::present(bool damaged, const QString& message) {
     return box.clickedButton() == first;
 }
 
-void DatabaseAlertBox::presentRebuilt(const ostrel::RebuildLosses& losses) {
+bool DatabaseAlertBox::presentRebuilt(const ostrel::RebuildLosses& losses) {
     const Texts texts = DatabaseAlert::rebuiltTexts(losses);
     QMessageBox box(QMessageBox::Information, texts.title, texts.title);
     box.setObjectName("databaseRebuilt");
@@ -31,6 +31,8 @@ void DatabaseAlertBox::presentRebuilt(const ostrel::RebuildLosses& losses) {
     box.setDefaultButton(box.addButton(texts.firstButton, QMessageBox::AcceptRole));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
+    // A quit ends the box without a button.
+    return box.clickedButton() != nullptr;
 }
 
 } // namespace vesperline

@@ -9,7 +9,7 @@ namespace vesperline {
 class DatabaseAlertBox final : public DatabaseAlert {
   public:
     bool present(bool damaged, const QString& message) override;
-    void presentRebuilt(const ostrel::RebuildLosses& losses) override;
+    bool presentRebuilt(const ostrel::RebuildLosses& losses) override;
 };
 
 } // namespace vesperline

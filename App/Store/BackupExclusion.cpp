@@ -1,7 +1,8 @@
 #include "Store/BackupExclusion.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "Support/DurableFiles.h"
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
@@ -26,17 +27,20 @@ bool apply(const std::filesystem::path& folder, bool excluded) noexcept {
     if (isExcluded(folder)) {
         return true;
     }
-    // Written beside and moved into place, so a backup never sees half a tag.
-    QSaveFile out(QString::fromStdString(tag.string()));
-    // Like every file of the memory, the owner's only.
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+    // Written beside and moved into place, so a backup never sees half a tag; like every file of the
+    // memory, the owner's only.
+    try {
+        ostrel::DurableFiles::replace(
+            tag,
+            std::string(signature) +
+                "\n# This file is a cache directory tag created by Vesperline: its screen memory\n"
+                "# stays out of backups. Turn the setting off in Vesperline to back it up.\n"
+                "# For information about cache directory tags, see https://bford.info/cachedir/\n",
+            S_IRUSR | S_IWUSR);
+        return true;
+    } catch (const std::filesystem::filesystem_error&) {
         return false;
     }
-    out.write(signature);
-    out.write("\n# This file is a cache directory tag created by Vesperline: its screen memory\n"
-              "# stays out of backups. Turn the setting off in Vesperline to back it up.\n"
-              "# For information about cache directory tags, see https://bford.info/cachedir/\n");
-    return out.commit();
 }
 
 } // namespace vesperline::BackupExclusion

@@ -3,8 +3,13 @@
 #include "Runtime/FailureDescription.h"
 #include "Storage/NewerMemoryError.h"
 #include "Storage/OstrelPaths.h"
+#include "Storage/SQLiteError.h"
+#include "Store/StoreHub.h"
 
 #include <QCoreApplication>
+#include <QLocale>
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,9 +92,53 @@ std::optional<QString> folderProblem(const fs::path& folder) {
     return std::nullopt;
 }
 
+// Whether `error` is the disk's lack of space: said so, or an I/O error (SQLite tells a shared index
+// that cannot grow as one) with less free than a start needs.
+bool outOfSpace(const std::exception_ptr& error, std::optional<std::int64_t> freeBytes) {
+    if (StoreHub::isOutOfSpace(error)) {
+        return true;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const ostrel::SQLiteError& failure) {
+        return failure.primaryCode() == SQLITE_IOERR && freeBytes && *freeBytes < spaceToOpen;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 QString describe(const fs::path& dataDirectory, const std::exception_ptr& error) {
+    std::optional<std::int64_t> freeBytes;
+    std::error_code spaceError;
+    // The data folder may not exist: its disk is the nearest folder's that does.
+    fs::path measured = dataDirectory;
+    while (!measured.empty() && !fs::exists(measured, spaceError) && measured.has_parent_path() &&
+           measured.parent_path() != measured) {
+        measured = measured.parent_path();
+    }
+    const fs::space_info space = fs::space(measured, spaceError);
+    if (!spaceError && space.available != static_cast<std::uintmax_t>(-1)) {
+        freeBytes = static_cast<std::int64_t>(space.available);
+    }
+    return describe(dataDirectory, error, freeBytes);
+}
+
+QString describe(const fs::path& dataDirectory, const std::exception_ptr& error,
+                 std::optional<std::int64_t> freeBytes) {
+    if (outOfSpace(error, freeBytes)) {
+        const QLocale locale;
+        const QString needed = locale.formattedDataSize(spaceToOpen);
+        if (freeBytes) {
+            return text("The disk that holds Vesperline's data folder %1 is full: %2 is free, and opening "
+                        "the memory needs at least %3. Free some space on it, then try again.")
+                .arg(quoted(dataDirectory), locale.formattedDataSize(*freeBytes), needed);
+        }
+        return text("The disk that holds Vesperline's data folder %1 is full: opening the memory needs at "
+                    "least %2 free. Free some space on it, then try again.")
+            .arg(quoted(dataDirectory), needed);
+    }
     try {
         std::rethrow_exception(error);
     } catch (const ostrel::NewerMemoryError&) {

@@ -20,7 +20,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace ostrel {
+class MemoryStore;
+}
 
 class QObject;
 
@@ -99,6 +104,13 @@ class RetentionManager final {
     // A gap between moments longer than this, past which stand only the newest ones, is a jump of the
     // clock until the moments since it span as long.
     static constexpr double clockJump = 2 * 86400;
+    // What a rewritten segment file is called until it is whole.
+    static constexpr std::string_view partialSuffix = ".partial";
+    // How long what a repair could not account for is kept (files no row names, moments that name a
+    // segment without a row) before the moments lose their picture and the files are swept.
+    static constexpr double repairLeftoversKept = 30 * 86400;
+    // The `meta` key of the time the clean-up first found such leftovers.
+    static constexpr const char* repairLeftoversSinceKey = "repair_leftovers_since";
 
   private:
     using OpenPaths = std::set<std::string>;
@@ -144,7 +156,10 @@ class RetentionManager final {
     void enforceDiskCap(std::int64_t capBytes, const OpenPaths& openPaths);
     // Removes the segment files no row knows that were last written before `writtenBefore`, the
     // rows whose files are gone, and empty day folders.
+    // Files of unfinished rewrites go whatever their age. What a repair left is kept for
+    // `repairLeftoversKept` from when it was first found (`settleRepairLeftovers`).
     void sweepOrphans(const OpenPaths& openPaths, std::filesystem::file_time_type writtenBefore);
+    void settleRepairLeftovers(ostrel::MemoryStore& store);
 
     // The file of a segment row; absent when the row's path would lead out of the frames folder.
     std::optional<std::filesystem::path> segmentFile(const std::string& relativePath) const;

@@ -1,5 +1,6 @@
 #include "Store/RetentionManager.h"
 
+#include "Runtime/Log.h"
 #include "Storage/OstrelPaths.h"
 #include "Store/StoreHub.h"
 
@@ -19,6 +20,42 @@ bool isInside(const fs::path& path, const fs::path& folder) {
 }
 
 } // namespace
+
+void RetentionManager::settleRepairLeftovers(ostrel::MemoryStore& store) {
+    const bool leftovers = store.hasMomentsOfMissingSegments() || !store.unaccountedSegmentFiles().empty();
+    const std::optional<std::string> since = store.metaValue(repairLeftoversSinceKey);
+    if (!leftovers) {
+        if (since) {
+            store.setMetaValue(repairLeftoversSinceKey, std::nullopt);
+        }
+        return;
+    }
+    const ostrel::Time now = clock_.now();
+    double first = now;
+    if (since) {
+        try {
+            first = std::stod(*since);
+        } catch (const std::exception&) {
+            // An unreadable time starts the wait again.
+        }
+    }
+    if (!since || first > now) {
+        store.setMetaValue(repairLeftoversSinceKey, std::to_string(now));
+        return;
+    }
+    if (now - first < repairLeftoversKept) {
+        return;
+    }
+    // Long enough for a repair to come back to them: the moments keep their text without a picture,
+    // and the files no row names become leftovers like any other.
+    store.db().transaction([&] {
+        store.detachMomentsOfMissingSegments();
+        store.setMetaValue(ostrel::MemoryStore::unaccountedSegmentFilesKey, std::nullopt);
+        store.setMetaValue(repairLeftoversSinceKey, std::nullopt);
+    });
+    qCInfo(Log::storage(), "The pictures a repair could not find were given up after %d days",
+           static_cast<int>(repairLeftoversKept / 86400));
+}
 
 std::optional<fs::path> RetentionManager::segmentFile(const std::string& relativePath) const {
     const fs::path frames = hub_.framesDirectory();
@@ -93,7 +130,8 @@ void RetentionManager::sweepOrphans(const OpenPaths& openPaths, fs::file_time_ty
     std::set<std::string> unaccounted;
     bool momentsOfMissingSegments = false;
     try {
-        hub_.readSync([&](ostrel::MemoryStore& store) {
+        hub_.sync([&](ostrel::MemoryStore& store) {
+            settleRepairLeftovers(store);
             known = store.allSegmentPaths();
             unaccounted = store.unaccountedSegmentFiles();
             momentsOfMissingSegments = store.hasMomentsOfMissingSegments();
@@ -106,26 +144,32 @@ void RetentionManager::sweepOrphans(const OpenPaths& openPaths, fs::file_time_ty
     const fs::path frames = hub_.framesDirectory();
     const fs::path segments = hub_.segmentsDirectory();
 
-    // A moment that names a segment without a row may name any file no row knows: none is a leftover.
-    if (!momentsOfMissingSegments) {
-        std::error_code walkError;
-        for (auto item = fs::recursive_directory_iterator(segments, walkError);
-             !walkError && item != fs::recursive_directory_iterator(); item.increment(walkError)) {
-            std::error_code ignored;
-            if (item->is_symlink(ignored) || !item->is_regular_file(ignored) ||
-                item->path().extension() != ".mp4") {
-                continue;
-            }
-            const std::string relative = item->path().lexically_relative(frames).generic_string();
-            if (known.contains(relative) || unaccounted.contains(relative) || openPaths.contains(relative)) {
-                continue;
-            }
-            std::error_code dateError;
-            const fs::file_time_type modified = item->last_write_time(dateError);
-            // A younger file may belong to a segment whose row is not written yet.
-            if (!dateError && modified < writtenBefore) {
-                fs::remove(item->path(), ignored);
-            }
+    std::error_code walkError;
+    for (auto item = fs::recursive_directory_iterator(segments, walkError);
+         !walkError && item != fs::recursive_directory_iterator(); item.increment(walkError)) {
+        std::error_code ignored;
+        if (item->is_symlink(ignored) || !item->is_regular_file(ignored)) {
+            continue;
+        }
+        // No rewrite runs while the clean-up does: an unfinished file is one a crash cut short.
+        if (item->path().string().ends_with(partialSuffix)) {
+            fs::remove(item->path(), ignored);
+            continue;
+        }
+        // A moment that names a segment without a row may name any file no row knows: none is a
+        // leftover until a repair's leftovers are settled.
+        if (momentsOfMissingSegments || item->path().extension() != ".mp4") {
+            continue;
+        }
+        const std::string relative = item->path().lexically_relative(frames).generic_string();
+        if (known.contains(relative) || unaccounted.contains(relative) || openPaths.contains(relative)) {
+            continue;
+        }
+        std::error_code dateError;
+        const fs::file_time_type modified = item->last_write_time(dateError);
+        // A younger file may belong to a segment whose row is not written yet.
+        if (!dateError && modified < writtenBefore) {
+            fs::remove(item->path(), ignored);
         }
     }
 

@@ -150,8 +150,12 @@ RetentionManager::rewriteSegment(const ostrel::SegmentRecord& segment,
     }
     const std::string newPath = rewrittenPath(segment.path);
     const std::filesystem::path newFile = hub_.frameFile(newPath);
+    // Written under a name no segment has and renamed once whole: what a crash cuts short is never
+    // taken for a segment, and the next clean-up removes it whatever its age.
+    const std::filesystem::path partialFile = newFile.string() + std::string(partialSuffix);
     const auto fail = [&](const std::exception_ptr& error) {
         qCCritical(Log::storage(), "Segment rewrite failed: %s", describeFailure(error).c_str());
+        removeIgnoringErrors(partialFile);
         removeIgnoringErrors(newFile);
         try {
             std::rethrow_exception(error);
@@ -172,7 +176,11 @@ RetentionManager::rewriteSegment(const ostrel::SegmentRecord& segment,
     }
     SegmentRewriteResult result;
     try {
-        result = rewriter_(*oldFile, keepIndexes, newFile, rewriteQuality);
+        result = rewriter_(*oldFile, keepIndexes, partialFile, rewriteQuality);
+        // Nothing kept may leave no file at all.
+        if (std::filesystem::exists(partialFile)) {
+            std::filesystem::rename(partialFile, newFile);
+        }
     } catch (...) {
         return fail(std::current_exception());
     }

@@ -4,8 +4,8 @@
 #include "Runtime/MainThread.h"
 #include "Storage/OstrelPaths.h"
 #include "Storage/SQLiteError.h"
-#include "Store/FolderSync.h"
 #include "Store/PendingDeletions.h"
+#include "Support/DurableFiles.h"
 #include "Support/PrivateFiles.h"
 
 #include <QCoreApplication>
@@ -122,7 +122,7 @@ void StoreHub::markErasing() const {
         throw fs::filesystem_error("cannot mark the memory as being erased", marker,
                                    std::make_error_code(std::errc::io_error));
     }
-    FolderSync::sync(dataDirectory_);
+    ostrel::DurableFiles::syncFolder(dataDirectory_);
 }
 
 void StoreHub::eraseMemoryFiles() {
@@ -133,7 +133,7 @@ void StoreHub::eraseMemoryFiles() {
     passStep("erase.started");
     removeMemoryFiles(dataDirectory_, [this](std::string_view step) { passStep(step); });
     fs::remove(dataDirectory_ / erasingMarkerName);
-    FolderSync::sync(dataDirectory_);
+    ostrel::DurableFiles::syncFolder(dataDirectory_);
 }
 
 StoreHub::~StoreHub() {
@@ -165,7 +165,7 @@ void StoreHub::finishInterruptedRebuild() {
     const fs::path rebuilt = dataDirectory_ / rebuildingName;
     if (fs::exists(fs::symlink_status(rebuilt))) {
         moveDatabaseFiles(rebuilt, databaseFile());
-        FolderSync::sync(dataDirectory_);
+        ostrel::DurableFiles::syncFolder(dataDirectory_);
         qCWarning(Log::storage, "A rebuilt database that an interruption had left aside took its place");
         return;
     }
@@ -260,7 +260,7 @@ void StoreHub::recover(const Preparation& prepare) {
     clearDamageReported();
 }
 
-ostrel::RebuildLosses StoreHub::rebuild() {
+ostrel::RebuildLosses StoreHub::rebuild(const ostrel::MemoryStore::FrameCounter& countFrames) {
     const fs::path rebuilt = dataDirectory_ / rebuildingName;
     const auto removeRebuilt = [&] {
         for (const char* suffix : companionSuffixes) {
@@ -273,8 +273,8 @@ ostrel::RebuildLosses StoreHub::rebuild() {
         closeStores();
         try {
             removeRebuilt(); // what a rebuild cut short left
-            losses = ostrel::MemoryStore::rebuild(databaseFile(), rebuilt, framesDirectory());
-            FolderSync::sync(dataDirectory_);
+            losses = ostrel::MemoryStore::rebuild(databaseFile(), rebuilt, framesDirectory(), countFrames);
+            ostrel::DurableFiles::syncFolder(dataDirectory_);
             quarantineDamagedFile(dataDirectory_, clock_.now());
         } catch (...) {
             removeRebuilt();
@@ -284,7 +284,7 @@ ostrel::RebuildLosses StoreHub::rebuild() {
         // From here the rebuilt file is the memory: the next start completes the swap if this does not.
         passStep("rebuild.setAside");
         moveDatabaseFiles(rebuilt, databaseFile());
-        FolderSync::sync(dataDirectory_);
+        ostrel::DurableFiles::syncFolder(dataDirectory_);
         openStores();
     });
     clearDamageReported();
@@ -320,7 +320,7 @@ void StoreHub::quarantineDamagedFile(const fs::path& dataDirectory, ostrel::Time
             ostrel::PrivateFiles::restrict(quarantined.string() + suffix);
         }
     }
-    FolderSync::sync(database.parent_path());
+    ostrel::DurableFiles::syncFolder(database.parent_path());
 }
 
 bool StoreHub::isDamage(const std::exception_ptr& error) {

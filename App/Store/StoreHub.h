@@ -155,8 +155,9 @@ class StoreHub final {
     // texts, and segment rows made again from their files, sets the damaged files aside as `recover`
     // does and opens the new one in their place. Returns what each table lost. Damage can be
     // reported again once this succeeded. Throws when the damaged file cannot be walked at all or the new one
-    // cannot be written; the stores are then opened again on the damaged file.
-    ostrel::RebuildLosses rebuild();
+    // cannot be written; the stores are then opened again on the damaged file. `countFrames` picks
+    // between files of the same start (`MemoryStore::rebuild`).
+    ostrel::RebuildLosses rebuild(const ostrel::MemoryStore::FrameCounter& countFrames = {});
 
     // Moves the database file of `dataDirectory` and its "-wal" and "-shm" companions, where present,
     // to "ostrel-damaged-<yyyyMMdd-HHmmss>.sqlite" (+ companion suffix) beside it, stamped with

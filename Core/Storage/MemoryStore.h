@@ -20,6 +20,7 @@
 #include "Support/Time.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -131,7 +132,10 @@ class MemoryStore final {
     // Deletes moments with their text and full-text rows in one transaction and queues the segments
     // that held their pictures for rewriting.
     DeletionResult deleteFrames(const std::vector<std::int64_t>& frameIDs);
-    // Deletes the moments with start <= ts < end and cuts that time out of the activity spans.
+    // Deletes the moments with start <= ts < end and cuts that time out of the activity spans. The
+    // pictures of that time that no moment names (a repair lost their rows) go too: the segments that
+    // hold them are queued for rewriting like those of deleted moments, and files a repair could not
+    // account for are given rows of no frames, so the rewrite removes them.
     DeletionResult deleteRange(Time start, Time end);
     // Deletes up to `limit` of the oldest moments before `before`, and the activity that ended before it.
     DeletionResult deleteOldestFrames(Time before, std::int64_t limit);
@@ -155,11 +159,20 @@ class MemoryStore final {
     // moment can be read at all (damage), on any other failure, such as a full disk, or for a source
     // of another schema version (code 0), leaving `destination` for the caller to remove. Neither
     // file may be open meanwhile.
+    // `countFrames` tells how many frames a segment file holds (none when it cannot be read); of two
+    // files of the same start it picks the one the moments fit, by file size when not given.
+    using FrameCounter = std::function<std::optional<std::int64_t>(const std::filesystem::path& file)>;
     static RebuildLosses rebuild(const std::filesystem::path& source,
                                  const std::filesystem::path& destination,
-                                 const std::filesystem::path& framesDirectory);
+                                 const std::filesystem::path& framesDirectory,
+                                 const FrameCounter& countFrames = {});
     // The `meta` key of the segment files a rebuild could not account for, one path a line.
     static constexpr const char* unaccountedSegmentFilesKey = "unaccounted_segment_files";
+    // What the rebuilds whose notice the user has not seen yet lost, added up; a rebuild adds its own
+    // losses, so a notice is not lost to a crash between the rebuild and its showing.
+    std::optional<RebuildLosses> unseenRebuildNotice();
+    // The user has seen the notice.
+    void forgetRebuildNotice();
 
     // ---- Reading moments, timeline and window contexts ----------------------------------------
     // How often one window title was seen.
@@ -209,6 +222,8 @@ class MemoryStore final {
     std::set<std::string> unaccountedSegmentFiles();
     // Whether a moment names a segment that has no row: its file is not known by path.
     bool hasMomentsOfMissingSegments();
+    // Those moments lose their picture and keep the rest.
+    void detachMomentsOfMissingSegments();
     // Records how far the segment was thinned; above 0 every moment of it becomes a key frame.
     void setSegmentTier(std::int64_t segmentID, std::int64_t tier);
 
@@ -261,6 +276,10 @@ class MemoryStore final {
     // ---- Find counter -------------------------------------------------------------------------
 
   private:
+    void rememberRebuildNotice(const RebuildLosses& losses);
+    // Queues for rewriting the segments whose time meets start..end and whose files hold pictures no
+    // moment names, rows made first for the unaccounted files among them; returns them.
+    std::vector<std::int64_t> segmentsWithUnnamedPictures(Time start, Time end);
     void migrate();
     void createSchema();
     // Brings a file of an older version to the current one, step by step.

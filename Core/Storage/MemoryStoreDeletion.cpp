@@ -1,5 +1,7 @@
 #include "Storage/MemoryStore.h"
 
+#include "Storage/SegmentFileName.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -115,6 +117,44 @@ MemoryStore::DeletionResult MemoryStore::deleteFrames(const std::vector<std::int
     });
 }
 
+std::vector<std::int64_t> MemoryStore::segmentsWithUnnamedPictures(Time start, Time end) {
+    // Files a repair could not account for hold no moment's picture: those whose time meets the range
+    // get a row of no frames, which the rewrite takes with its file.
+    const std::set<std::string> unaccounted = unaccountedSegmentFiles();
+    std::vector<std::int64_t> made;
+    std::string kept;
+    for (const std::string& path : unaccounted) {
+        const std::optional<SegmentFileName> name = SegmentFileName::parse(path);
+        if (name && name->start < end && name->start + SegmentFileName::span > start) {
+            db_->run("INSERT INTO segments (path, display_id, start_ts, end_ts, frame_count, width, height, "
+                     "bytes, tier, closed) VALUES (?,?,?,?,0,0,0,0,0,1)",
+                     {SQLValue::text(path), SQLValue::integer(name->display), SQLValue::real(name->start),
+                      SQLValue::real(name->start)});
+            made.push_back(db_->lastInsertRowID());
+        } else {
+            kept += (kept.empty() ? "" : "\n") + path;
+        }
+    }
+    if (!unaccounted.empty()) {
+        setMetaValue(unaccountedSegmentFilesKey, kept.empty() ? std::nullopt : std::optional(kept));
+    }
+    // A segment of the range whose file holds more pictures than moments name it (a repair lost the
+    // rows of the others) is rewritten with the named ones only.
+    std::vector<std::int64_t> segments = selectIDs(
+        *db_,
+        "SELECT s.id FROM segments s WHERE s.start_ts - ? < ? AND s.end_ts + ? > ? AND s.frame_count > "
+        "(SELECT count(*) FROM frames f WHERE f.segment_id = s.id)",
+        {SQLValue::real(SegmentFileName::span), SQLValue::real(end), SQLValue::real(SegmentFileName::span),
+         SQLValue::real(start)});
+    segments.insert(segments.end(), made.begin(), made.end());
+    const SQLValue now = SQLValue::real(currentTime());
+    for (const std::int64_t segment : segments) {
+        db_->run("INSERT OR IGNORE INTO pending_rewrites (segment_id, created) VALUES (?, ?)",
+                 {SQLValue::integer(segment), now});
+    }
+    return segments;
+}
+
 MemoryStore::DeletionResult MemoryStore::deleteRange(Time start, Time end) {
     // An empty or inverted range holds no time: clipping by it would stretch and split spans.
     if (!(start < end)) {
@@ -126,6 +166,12 @@ MemoryStore::DeletionResult MemoryStore::deleteRange(Time start, Time end) {
         const auto ids = selectIDs(*db_, "SELECT id FROM frames WHERE ts >= ? AND ts < ?",
                                    {SQLValue::real(start), SQLValue::real(end)});
         DeletionResult result = deleteFrames(ids);
+        for (const std::int64_t segment : segmentsWithUnnamedPictures(start, end)) {
+            if (std::find(result.affectedSegments.begin(), result.affectedSegments.end(), segment) ==
+                result.affectedSegments.end()) {
+                result.affectedSegments.push_back(segment);
+            }
+        }
         clipActivity(*db_, start, end);
         return result;
     });

@@ -2,7 +2,9 @@
 
 #include "Storage/OstrelPaths.h"
 #include "Storage/SQLiteError.h"
+#include "Storage/SegmentFileName.h"
 
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -19,9 +21,8 @@ namespace fs = std::filesystem;
 
 // Rows copied by one statement while the table reads well.
 constexpr std::int64_t chunkRows = 500;
-// How far apart a segment's first moment may lie from the start its file name gives: a segment rolls
-// over after half an hour, and a rewritten one keeps the name of the file it was made from.
-constexpr double segmentSpan = 1800 + 60;
+// How far apart a segment's first moment may lie from the start its file name gives.
+constexpr double segmentSpan = SegmentFileName::span;
 
 // A table of the memory and the index, if any, whose entries name every row of it.
 struct CopiedTable {
@@ -210,35 +211,50 @@ std::vector<SegmentFile> segmentFiles(const fs::path& framesDirectory) {
     for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         const fs::path& file = walk->path();
         std::error_code typeError;
-        if (file.extension() != ".mp4" || !walk->is_regular_file(typeError)) {
+        const std::optional<SegmentFileName> name = SegmentFileName::parse(file);
+        // Not a name the app gives: nothing a moment can be matched with.
+        if (!name || !walk->is_regular_file(typeError)) {
             continue;
         }
-        const std::string stem = file.stem().string();
-        const std::size_t dash = stem.find('-');
-        if (dash == std::string::npos) {
-            continue;
-        }
-        try {
-            SegmentFile found;
-            found.display = static_cast<std::uint32_t>(std::stoul(stem.substr(0, dash)));
-            found.start = static_cast<double>(std::stoll(stem.substr(dash + 1))) / 1000.0;
-            found.path = file.lexically_relative(framesDirectory).generic_string();
-            found.bytes = OstrelPaths::allocatedSize(file);
-            files.push_back(std::move(found));
-        } catch (const std::exception&) {
-            // Not a name the app gives: nothing a moment can be matched with.
-        }
+        SegmentFile found;
+        found.display = name->display;
+        found.start = name->start;
+        found.path = file.lexically_relative(framesDirectory).generic_string();
+        found.bytes = OstrelPaths::allocatedSize(file);
+        files.push_back(std::move(found));
     }
     return files;
 }
 
+// Of two files of the same start (a rewrite's copy and the original a crash left beside it), the
+// one that fits moments needing `needed` frames: one that holds them all, the fewest such (the copy
+// the moments were moved into); else the one that holds the most. Frames that cannot be counted
+// count as none.
+bool fitsBetter(const SegmentFile& candidate, const SegmentFile& best, std::int64_t needed,
+                const MemoryStore::FrameCounter& countFrames, const fs::path& framesDirectory) {
+    if (!countFrames) {
+        return candidate.bytes > best.bytes;
+    }
+    const std::int64_t candidateFrames = countFrames(framesDirectory / candidate.path).value_or(0);
+    const std::int64_t bestFrames = countFrames(framesDirectory / best.path).value_or(0);
+    const bool candidateHolds = candidateFrames >= needed;
+    const bool bestHolds = bestFrames >= needed;
+    if (candidateHolds != bestHolds) {
+        return candidateHolds;
+    }
+    return candidateHolds ? candidateFrames < bestFrames : candidateFrames > bestFrames;
+}
+
 // Makes again the rows of segments that moments name but the walk could not read, from the files
 // left on disk: the file of the same display whose start (from its name) is the latest at or before
-// the segment's first moment, within a segment's span. The row is left open, as a crash leaves one,
-// so that the next repair of open segments takes its frame count and size from the file itself.
-// Returns how many were made again and the files no row names afterwards.
-std::pair<std::int64_t, std::vector<std::string>> remakeSegments(SQLiteDatabase& db,
-                                                                 const fs::path& framesDirectory) {
+// the segment's first moment, within a segment's span; of files of the same start, the one whose
+// frames fit the moments (`fitsBetter`), never the one a folder happens to list first. The row is
+// left open, as a crash leaves one, so that the next repair of open segments takes its frame count
+// and size from the file itself. Returns how many were made again and the files no row names
+// afterwards.
+std::pair<std::int64_t, std::vector<std::string>>
+remakeSegments(SQLiteDatabase& db, const fs::path& framesDirectory,
+               const MemoryStore::FrameCounter& countFrames) {
     std::vector<SegmentFile> unnamed;
     {
         std::set<std::string> named;
@@ -277,8 +293,12 @@ std::pair<std::int64_t, std::vector<std::string>> remakeSegments(SQLiteDatabase&
         auto best = unnamed.end();
         for (auto file = unnamed.begin(); file != unnamed.end(); ++file) {
             const double lead = segment.first - file->start;
-            if (file->display == segment.display && lead >= -0.001 && lead <= segmentSpan &&
-                (best == unnamed.end() || file->start > best->start)) {
+            if (file->display != segment.display || lead < -0.001 || lead > segmentSpan) {
+                continue;
+            }
+            if (best == unnamed.end() || file->start > best->start ||
+                (file->start == best->start &&
+                 fitsBetter(*file, *best, segment.frames, countFrames, framesDirectory))) {
                 best = file;
             }
         }
@@ -303,6 +323,20 @@ std::pair<std::int64_t, std::vector<std::string>> remakeSegments(SQLiteDatabase&
     return {remade, unaccounted};
 }
 
+constexpr char rebuildNoticeKey[] = "unseen_rebuild_notice";
+
+// Each count of a notice under its name, so that a notice outlives a change of the fields.
+constexpr std::pair<const char*, std::int64_t RebuildLosses::*> noticeFields[] = {
+    {"moments", &RebuildLosses::moments},
+    {"texts", &RebuildLosses::texts},
+    {"activitySpans", &RebuildLosses::activitySpans},
+    {"pictures", &RebuildLosses::pictures},
+    {"dayStatistics", &RebuildLosses::dayStatistics},
+    {"summaries", &RebuildLosses::summaries},
+    {"pendingRewrites", &RebuildLosses::pendingRewrites},
+    {"remadeSegments", &RebuildLosses::remadeSegments},
+};
+
 std::int64_t count(SQLiteDatabase& db, const std::string& sql) {
     return db.scalarInt(sql).value_or(0);
 }
@@ -310,7 +344,7 @@ std::int64_t count(SQLiteDatabase& db, const std::string& sql) {
 } // namespace
 
 RebuildLosses MemoryStore::rebuild(const fs::path& source, const fs::path& destination,
-                                   const fs::path& framesDirectory) {
+                                   const fs::path& framesDirectory, const FrameCounter& countFrames) {
     MemoryStore fresh(destination, false);
     SQLiteDatabase& db = *fresh.db_;
     db.run("ATTACH DATABASE ? AS damaged", {SQLValue::text(source.string())}, false);
@@ -349,7 +383,7 @@ RebuildLosses MemoryStore::rebuild(const fs::path& source, const fs::path& desti
         // The memory's settings and creation time go over; how the new index deletes stays its own.
         copyReadableRows(db, "meta", "INSERT OR REPLACE", "key <> 'fts_contentless_delete'");
 
-        auto [remade, unaccounted] = remakeSegments(db, framesDirectory);
+        auto [remade, unaccounted] = remakeSegments(db, framesDirectory, countFrames);
         losses.remadeSegments = remade;
         // The pictures lost are those of moments whose segment could be neither read nor made again.
         losses.pictures = count(db, "SELECT count(*) FROM main.frames WHERE segment_id IS NOT NULL AND "
@@ -372,6 +406,7 @@ RebuildLosses MemoryStore::rebuild(const fs::path& source, const fs::path& desti
                    {SQLValue::real(currentTime())}, false);
         }
         db.transaction([&] { fresh.indexEveryText(); });
+        fresh.rememberRebuildNotice(losses);
     } catch (...) {
         try {
             db.execute("DETACH DATABASE damaged");
@@ -382,6 +417,38 @@ RebuildLosses MemoryStore::rebuild(const fs::path& source, const fs::path& desti
     }
     db.execute("DETACH DATABASE damaged");
     return losses;
+}
+
+std::optional<RebuildLosses> MemoryStore::unseenRebuildNotice() {
+    const std::optional<std::string> stored = metaValue(rebuildNoticeKey);
+    if (!stored) {
+        return std::nullopt;
+    }
+    RebuildLosses losses;
+    const nlohmann::json notice = nlohmann::json::parse(*stored, nullptr, false);
+    // A notice that does not read still tells that a rebuild happened.
+    if (notice.is_object()) {
+        for (const auto& [name, field] : noticeFields) {
+            if (const auto value = notice.find(name); value != notice.end() && value->is_number_integer()) {
+                losses.*field = value->get<std::int64_t>();
+            }
+        }
+    }
+    return losses;
+}
+
+void MemoryStore::forgetRebuildNotice() {
+    setMetaValue(rebuildNoticeKey, std::nullopt);
+}
+
+void MemoryStore::rememberRebuildNotice(const RebuildLosses& losses) {
+    RebuildLosses total = unseenRebuildNotice().value_or(RebuildLosses{});
+    nlohmann::json notice = nlohmann::json::object();
+    for (const auto& [name, field] : noticeFields) {
+        total.*field += losses.*field;
+        notice[name] = total.*field;
+    }
+    setMetaValue(rebuildNoticeKey, notice.dump());
 }
 
 } // namespace ostrel

@@ -69,6 +69,11 @@ void MemoryStore::detachFrames(std::int64_t segmentID, std::int64_t firstIndex) 
              {SQLValue::integer(segmentID), SQLValue::integer(firstIndex)});
 }
 
+void MemoryStore::detachMomentsOfMissingSegments() {
+    db_->run("UPDATE frames SET image_state = 2, segment_id = NULL, segment_index = NULL "
+             "WHERE segment_id IS NOT NULL AND segment_id NOT IN (SELECT id FROM segments)");
+}
+
 std::optional<Time> MemoryStore::lastFrameTime(std::int64_t segmentID) {
     return db_->scalarDouble("SELECT MAX(ts) FROM frames WHERE segment_id = ?",
                              {SQLValue::integer(segmentID)});

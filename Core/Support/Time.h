@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,10 @@ class SystemClock final : public Clock {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 };
+
+// Later than any time a moment can carry: the end of a range that takes whatever was stamped after
+// a point, also by a clock that ran ahead.
+inline constexpr Time endOfTime = std::numeric_limits<Time>::max();
 
 // The current wall-clock time.
 inline Time currentTime() {

@@ -1,9 +1,10 @@
 #include "Platform/Linux/AccessibilitySwitchRecord.h"
 
+#include "Support/DurableFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <charconv>
@@ -133,10 +134,13 @@ void AccessibilitySwitchRecord::release() {
 }
 
 bool AccessibilitySwitchRecord::write() {
-    QSaveFile file(path_);
-    const std::string text = Holder::current().text();
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit();
+    try {
+        ostrel::DurableFiles::replace(path_.toStdString(), Holder::current().text(), S_IRUSR | S_IWUSR);
+        return true;
+    } catch (const std::filesystem::filesystem_error&) {
+        // Not held: the next hold tries again, and the old record, if any, stays whole.
+        return false;
+    }
 }
 
 } // namespace vesperline::platform

@@ -2,16 +2,18 @@
 
 #include "Platform/Linux/DesktopEntry.h"
 #include "Rules/AppCatalog.h"
+#include "Support/DurableFiles.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace vesperline::platform {
 
@@ -42,16 +44,15 @@ std::string checksum(std::string_view text) {
 // Writes `text` to `target` atomically; a new file readable by all, as the system's desktop files
 // are, an existing one keeping its mode.
 void writeText(const std::filesystem::path& target, const std::string& text, bool newFile) {
-    QSaveFile output(QString::fromStdString(target.string()));
-    bool written = output.open(QIODevice::WriteOnly);
-    if (written && newFile) {
-        written = output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    mode_t mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+    struct stat existing {};
+    if (!newFile && ::stat(target.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
     }
-    written = written && output.write(text.data(), qint64(text.size())) == qint64(text.size());
-    if (!written || !output.commit()) {
-        throw BrowserAccessibilityLaunchError("Could not write " + target.string() + ": " +
-                                              output.errorString().toStdString());
+    try {
+        ostrel::DurableFiles::replace(target, text, mode);
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw BrowserAccessibilityLaunchError("Could not write " + target.string() + ": " + error.what());
     }
 }
 

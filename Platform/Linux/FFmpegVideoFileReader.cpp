@@ -1,6 +1,8 @@
 #include "Platform/Linux/FFmpegVideoFileReader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +15,8 @@ using namespace ffmpeg;
 FFmpegVideoFileReader::FFmpegVideoFileReader(const std::filesystem::path& file, DecodeMode mode)
     : file_(file), packet_(av_packet_alloc()), frame_(av_frame_alloc()) {
     // Taken before the file is read: had it grown in between, the next look at it finds nothing new.
-    listed_ = fileState(file).value_or(FileState{});
-    AVFormatContext* input = nullptr;
-    check(avformat_open_input(&input, file.c_str(), nullptr, nullptr), "Could not open " + file.string());
-    format_.reset(input);
+    format_ = openInput(file, listed_);
+    AVFormatContext* input = format_.get();
     check(avformat_find_stream_info(input, nullptr), "Could not read " + file.string());
     streamIndex_ = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (streamIndex_ < 0 || !avcodec_find_decoder(input->streams[streamIndex_]->codecpar->codec_id)) {
@@ -53,6 +53,30 @@ FFmpegVideoFileReader::fileState(const std::filesystem::path& file) {
         return std::nullopt;
     }
     return FileState{status.st_dev, status.st_ino, status.st_size};
+}
+
+InputPtr FFmpegVideoFileReader::openInput(const std::filesystem::path& file, FileState& state) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        throw mediaError("Could not open " + file.string(), AVERROR(errno));
+    }
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        throw mediaError("Could not look at " + file.string(), AVERROR(errno));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw MediaError(MediaError::Kind::invalidData, file.string() + " is not a regular file");
+    }
+    state = FileState{status.st_dev, status.st_ino, status.st_size};
+    // The demuxer opens the file just judged, whatever takes its name meanwhile.
+    const std::string opened = "/proc/self/fd/" + std::to_string(descriptor);
+    AVFormatContext* input = nullptr;
+    check(avformat_open_input(&input, opened.c_str(), nullptr, nullptr), "Could not open " + file.string());
+    return InputPtr(input);
 }
 
 CodecContextPtr FFmpegVideoFileReader::openDecoder(int threadCount, int threadType) const {
@@ -126,11 +150,16 @@ void FFmpegVideoFileReader::learnAppendedFrames() {
         return;
     }
     // The demuxer learns a fragmented file's frames from the fragment headers it reads on opening.
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, file_.c_str(), nullptr, nullptr) < 0) {
+    ffmpeg::InputPtr grown;
+    FileState opened;
+    try {
+        grown = openInput(file_, opened);
+    } catch (const MediaError&) {
         return;
     }
-    ffmpeg::InputPtr grown(opened);
+    if (opened.device != listed_.device || opened.inode != listed_.inode) {
+        return;
+    }
     const AVStream* before = format_->streams[streamIndex_];
     if (grown->nb_streams <= unsigned(streamIndex_) ||
         av_cmp_q(grown->streams[streamIndex_]->time_base, before->time_base) != 0 ||

@@ -52,6 +52,10 @@ class FFmpegVideoFileReader final : public VideoFileReader {
     static constexpr double bytesPerPixelOfLittleChange = 0.02;
 
     static std::optional<FileState> fileState(const std::filesystem::path& file);
+    // Opens `file` for the demuxer only when it is a regular file: opened without waiting (a FIFO in
+    // its place would otherwise hold the reader until a writer comes) and judged by what was opened,
+    // which is what the demuxer then reads; `state` tells which file that was. Throws `MediaError`.
+    static ffmpeg::InputPtr openInput(const std::filesystem::path& file, FileState& state);
     // A decoder for the stream on `threadCount` threads of `threadType` (0: none). Throws `MediaError`.
     ffmpeg::CodecContextPtr openDecoder(int threadCount, int threadType) const;
     // The frame a packet of the stream holds (its index and sample), or none for one cut short.

@@ -1,12 +1,12 @@
 #include "Platform/Linux/FileSettingsStore.h"
 
 #include "Platform/Linux/SmallFile.h"
+#include "Support/DurableFiles.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "Support/NestedJSON.h"
@@ -223,13 +223,11 @@ void FileSettingsStore::save(const std::string& text) const {
         (current & ~(ownerOnly | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) != 0) {
         QFile::setPermissions(folder, ownerOnly);
     }
-    QSaveFile file(path_);
-    // QSaveFile writes a temporary file in the same folder, flushes it to disk and renames it over
-    // the old file on commit.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        throw SettingsStoreError(
-            ("Could not save the settings to " + path_ + ": " + file.errorString()).toStdString());
+    try {
+        ostrel::DurableFiles::replace(path_.toStdString(), text, S_IRUSR | S_IWUSR);
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw SettingsStoreError("Could not save the settings, so the file keeps the ones saved before: " +
+                                 std::string(error.what()));
     }
 }
 

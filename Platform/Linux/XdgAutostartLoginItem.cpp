@@ -1,12 +1,14 @@
 #include "Platform/Linux/XdgAutostartLoginItem.h"
 
 #include "Platform/Linux/DesktopEntry.h"
+#include "Support/DurableFiles.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace vesperline::platform {
 
@@ -94,10 +96,10 @@ void XdgAutostartLoginItem::write(const QString& text) {
     if (!QDir().mkpath(QString::fromStdString(folders_.user.string()))) {
         throw LoginItemError("Could not create " + folders_.user.string());
     }
-    QSaveFile entry(file);
-    if (!entry.open(QIODevice::WriteOnly) || entry.write(text.toUtf8()) < 0 || !entry.commit()) {
-        throw LoginItemError("Could not write " + file.toStdString() + ": " +
-                             entry.errorString().toStdString());
+    try {
+        ostrel::DurableFiles::replace(userEntry(), text.toStdString(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    } catch (const std::filesystem::filesystem_error& error) {
+        throw LoginItemError("Could not write " + file.toStdString() + ": " + error.what());
     }
 }
 

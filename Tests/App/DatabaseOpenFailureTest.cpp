@@ -3,6 +3,7 @@
 
 #include "Storage/MemoryStore.h"
 #include "Storage/OstrelPaths.h"
+#include "Storage/SQLiteError.h"
 #include "Store/StoreHub.h"
 #include "Support/TemporaryDirectory.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 using namespace vesperline;
@@ -124,6 +126,37 @@ TEST(DatabaseOpenFailureTest, ADatabaseThatMayNotBeReadIsNamed) {
     }
     EXPECT_TRUE(text.contains(quoted(database) + " (Permission denied)")) << text.toStdString();
     EXPECT_TRUE(text.contains("may not read")) << text.toStdString();
+}
+
+// A start on a full disk: SQLite tells the shared index that cannot grow as an I/O error.
+TEST(DatabaseOpenFailureTest, AFullDiskIsToldAsFullWithTheSpaceNeeded) {
+    const fs::path data = "/home/someone/.local/share/Vesperline";
+    const auto sqlite = [](int code, const char* message) {
+        return std::make_exception_ptr(ostrel::SQLiteError(code, message, "PRAGMA user_version"));
+    };
+    const struct {
+        const char* name;
+        std::exception_ptr error;
+        std::optional<std::int64_t> freeBytes;
+        bool full;
+    } cases[] = {
+        {"an I/O error with nothing free", sqlite(4874, "disk I/O error"), 0, true},
+        {"an I/O error with little free", sqlite(4874, "disk I/O error"), 4096, true},
+        {"SQLite's full disk", sqlite(13, "database or disk is full"), 1 << 30, true},
+        {"no room to make a file",
+         std::make_exception_ptr(std::system_error(ENOSPC, std::generic_category())), std::nullopt, true},
+        {"an I/O error with room", sqlite(4874, "disk I/O error"), 1 << 30, false},
+        {"an I/O error, free space unknown", sqlite(4874, "disk I/O error"), std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const QString text = DatabaseOpenFailure::describe(data, c.error, c.freeBytes);
+        EXPECT_EQ(text.contains("is full"), c.full) << c.name << ": " << text.toStdString();
+        if (c.full) {
+            EXPECT_TRUE(text.contains(quoted(data))) << c.name << ": " << text.toStdString();
+            EXPECT_TRUE(text.contains("needs at least 16")) << c.name << ": " << text.toStdString();
+            EXPECT_FALSE(text.contains("PRAGMA")) << c.name << ": " << text.toStdString();
+        }
+    }
 }
 
 } // namespace

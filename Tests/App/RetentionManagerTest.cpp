@@ -675,6 +675,56 @@ TEST_F(RetentionManagerTest, SweepKeepsFilesARebuildCouldNotAccountForOrThatAMom
     EXPECT_TRUE(fs::exists(leftover));
 }
 
+// What a repair could not account for is kept a while, not for good: from when the clean-up first
+// found it, for `repairLeftoversKept`; then the moments lose their picture and the files are swept.
+TEST_F(RetentionManagerTest, WhatARepairLeftIsSweptOnceKeptForItsTime) {
+    const fs::path unaccounted = hub_.segmentsDirectory() / "2025-10-02" / "1-1.mp4";
+    fs::create_directories(unaccounted.parent_path());
+    std::ofstream(unaccounted) << "x";
+    fs::last_write_time(unaccounted, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    hub_.sync([](MemoryStore& store) {
+        store.setMetaValue(MemoryStore::unaccountedSegmentFilesKey, "segments/2025-10-02/1-1.mp4");
+    });
+    const SegmentRecord rowLost = addSegment("2-1.mp4", now - day, 2);
+    fs::last_write_time(fileOf(rowLost), fs::file_time_type::clock::now() - std::chrono::hours(2));
+    const std::int64_t moment = framesOf(rowLost.id)[0].id;
+    hub_.sync([&](MemoryStore& store) { store.deleteSegment(rowLost.id); });
+
+    runPass(policy(0, 0, 0, 0), false);
+    clock_.advance(RetentionManager::repairLeftoversKept - 60);
+    runPass(policy(0, 0, 0, 0), false);
+    EXPECT_TRUE(fs::exists(unaccounted));
+    EXPECT_TRUE(fs::exists(fileOf(rowLost)));
+
+    clock_.advance(120);
+    runPass(policy(0, 0, 0, 0), false);
+    EXPECT_FALSE(fs::exists(unaccounted));
+    EXPECT_FALSE(fs::exists(fileOf(rowLost)));
+    const auto [imageState, withoutSegment, leftoversSince] = hub_.readSync([&](MemoryStore& store) {
+        return std::tuple(store.frame(moment)->imageState, !store.hasMomentsOfMissingSegments(),
+                          store.metaValue(RetentionManager::repairLeftoversSinceKey));
+    });
+    EXPECT_EQ(imageState, ostrel::ImageState::dropped) << "the moment keeps its text";
+    EXPECT_TRUE(withoutSegment);
+    EXPECT_FALSE(leftoversSince);
+}
+
+// A rewrite cut short by a crash a moment before the start: its file goes, however young.
+TEST_F(RetentionManagerTest, StartRemovesAnUnfinishedRewriteWhateverItsAge) {
+    const fs::path partial = hub_.segmentsDirectory() / "2025-10-02" /
+                             ("1-1-0a1b2c3d.mp4" + std::string(RetentionManager::partialSuffix));
+    fs::create_directories(partial.parent_path());
+    std::ofstream(partial) << "half a file";
+    const fs::path young = hub_.segmentsDirectory() / "2025-10-02" / "1-2.mp4";
+    std::ofstream(young) << "a segment whose row is about to be written";
+
+    manager_.start();
+    manager_.drainPendingRewrites().waitForFinished(); // the start-up clean-up is over too
+
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_TRUE(fs::exists(young));
+}
+
 TEST_F(RetentionManagerTest, SweepRemovesNothingWhenTheKnownPathsCannotBeRead) {
     const SegmentRecord segment = addSegment("1-1.mp4", now - day, 1);
     fs::last_write_time(fileOf(segment), fs::file_time_type::clock::now() - std::chrono::hours(5));

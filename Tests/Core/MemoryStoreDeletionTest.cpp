@@ -221,6 +221,48 @@ TEST_F(DeletionTest, SegmentsAreQueuedOnceAndKeepTheirFirstTime) {
     EXPECT_EQ(store->pendingRewrites(), (std::vector<std::int64_t>{7, 8}));
 }
 
+// A repair lost the rows of some moments: their pictures are in files no remaining moment of the range
+// names, or in files no row names at all.
+TEST_F(DeletionTest, ARangeReachesEverySegmentFileOfItsTimeNamedByAMomentOrNot) {
+    const auto segment = [&](const std::string& path, Time start, std::int64_t frames) {
+        const std::int64_t id = store->openSegment(path, 0, start, 640, 480);
+        store->closeSegment(id, start + 60, frames, 1000);
+        return id;
+    };
+    // Eight pictures, no moment left.
+    const std::int64_t unnamed = segment("segments/a/0-1741561200000.mp4", day + 2 * hour, 8);
+    // Three pictures, one moment left, and it lies just before the range.
+    const std::int64_t partly = segment("segments/a/0-1741561140000.mp4", day + 2 * hour - 60, 3);
+    addMoment(day + 2 * hour - 1, "before", partly);
+    // Whole, and outside the range.
+    const std::int64_t earlier = segment("segments/a/0-1741554000000.mp4", day, 8);
+    // Whole: every picture named by a moment of the range.
+    const std::int64_t named = segment("segments/a/0-1741568400000.mp4", day + 4 * hour, 1);
+    addMoment(day + 4 * hour, "named", named);
+    store->setMetaValue(MemoryStore::unaccountedSegmentFilesKey,
+                        "segments/a/0-1741572000000.mp4\n"          // day + 5 h: in the range
+                        "segments/a/0-1741557600000.mp4\n"          // day + 1 h: before it
+                        "segments/a/0-1741575600000-0a1b2c3d.mp4"); // day + 6 h, a rewritten copy
+
+    const MemoryStore::DeletionResult result = store->deleteRange(day + 2 * hour, endOfTime);
+    EXPECT_EQ(result.frameCount, 1);
+    const std::set<std::int64_t> queued(result.affectedSegments.begin(), result.affectedSegments.end());
+    const std::vector<std::int64_t> pendingNow = store->pendingRewrites();
+    EXPECT_EQ(std::set(pendingNow.begin(), pendingNow.end()), queued);
+    std::set<std::string> queuedPaths;
+    for (const std::int64_t id : queued) {
+        queuedPaths.insert(store->segment(id)->path);
+        EXPECT_TRUE(store->framesInSegment(id).empty() || id == partly);
+    }
+    EXPECT_EQ(queuedPaths,
+              (std::set<std::string>{"segments/a/0-1741561200000.mp4", "segments/a/0-1741561140000.mp4",
+                                     "segments/a/0-1741568400000.mp4", "segments/a/0-1741572000000.mp4",
+                                     "segments/a/0-1741575600000-0a1b2c3d.mp4"}));
+    EXPECT_FALSE(queued.contains(earlier));
+    EXPECT_TRUE(queued.contains(unnamed));
+    EXPECT_EQ(store->unaccountedSegmentFiles(), (std::set<std::string>{"segments/a/0-1741557600000.mp4"}));
+}
+
 TEST_F(DeletionTest, DeletingARangeClipsTheActivitySpans) {
     const std::vector<Span> before = {
         {day + 9 * hour, day + 12 * hour, "app.a", "Atlas", "Straddles"},

@@ -296,4 +296,51 @@ TEST_F(MemoryStoreRebuildTest, SegmentFilesARebuildCannotAccountForAreListedAndT
     EXPECT_TRUE(memory.hasMomentsOfMissingSegments());
 }
 
+// A rewrite's copy and the original a crash left beside it carry the same start: the row made again
+// names the one whose frames fit the moments that point to it, whichever the folder lists first.
+TEST_F(MemoryStoreRebuildTest, OfTwoFilesOfTheSameStartTheOneTheMomentsFitIsTaken) {
+    const std::string folder = "segments/" + OstrelPaths::dayKey(noon) + "/";
+    const std::string name = "3-" + std::to_string(static_cast<std::int64_t>(noon * 1000));
+    const std::string original = folder + name + ".mp4";
+    const std::string copy = folder + name + "-0a1b2c3d.mp4";
+    const struct {
+        const char* name;
+        std::int64_t originalFrames;
+        std::int64_t copyFrames;
+        std::string taken;
+    } cases[] = {
+        // The rewrite was committed: the moments point into the copy, which holds just them.
+        {"committed rewrite", 5, 3, copy},
+        // The rewrite was cut before its commit: the moments still point into the original.
+        {"uncommitted rewrite", 3, 2, original},
+    };
+    // Moments of a segment whose row is gone, at indexes 0 to 2.
+    {
+        MemoryStore memory(databaseFile(), false);
+        for (int index = 0; index < 3; ++index) {
+            memory.insertFrame(testsupport::Moment(noon + index, 3).inSegment(77, index));
+        }
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(frames);
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::remove(rebuilt.string() + suffix);
+        }
+        // The larger file listed first or not, by the names' order alone.
+        for (const std::string& file : {original, copy}) {
+            fs::create_directories(frameFile(file).parent_path());
+            std::ofstream(frameFile(file)) << std::string(file == original ? 100 : 10, 'x');
+        }
+        const auto countFrames = [&](const fs::path& file) -> std::optional<std::int64_t> {
+            return file.filename() == fs::path(original).filename() ? c.originalFrames : c.copyFrames;
+        };
+        MemoryStore::rebuild(databaseFile(), rebuilt, frames, countFrames);
+        MemoryStore memory(rebuilt, false);
+        const std::optional<SegmentRecord> remade = memory.segment(77);
+        ASSERT_TRUE(remade);
+        EXPECT_EQ(remade->path, c.taken);
+    }
+}
+
 } // namespace

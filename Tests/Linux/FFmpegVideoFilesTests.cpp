@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -342,6 +343,27 @@ TEST_F(FFmpegVideoFilesTest, FilesWithoutVideoAreInvalidData) {
         FAIL() << "a text file opened";
     } catch (const MediaError& error) {
         EXPECT_EQ(error.kind(), MediaError::Kind::invalidData) << error.what();
+    }
+}
+
+// A FIFO in place of a segment file has no writer: opened as a file, it would hold the reader for
+// good. So would a link to one, and a folder is no video either.
+TEST_F(FFmpegVideoFilesTest, WhatIsNoRegularFileIsInvalidDataAndNeverWaitedFor) {
+    const std::filesystem::path fifo = folder.path() / "fifo.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path link = folder.path() / "link.mp4";
+    std::filesystem::create_symlink(fifo, link);
+    const std::filesystem::path subfolder = folder.path() / "folder.mp4";
+    std::filesystem::create_directory(subfolder);
+    for (const std::filesystem::path& path : {fifo, link, subfolder}) {
+        try {
+            files.openReader(path);
+            ADD_FAILURE() << path << " opened";
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.kind(), MediaError::Kind::invalidData) << error.what();
+            EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos)
+                << error.what();
+        }
     }
 }
 

@@ -48,7 +48,7 @@ class ScriptedAlert final : public DatabaseAlert {
         answers.pop_front();
         return answer;
     }
-    void presentRebuilt(const ostrel::RebuildLosses&) override { ++rebuiltNotices; }
+    bool presentRebuilt(const ostrel::RebuildLosses&) override { return ++rebuiltNotices > 0; }
 };
 
 class AppDelegateTest : public AppModelFixture {

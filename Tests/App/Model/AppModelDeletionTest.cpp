@@ -74,16 +74,67 @@ TEST_F(AppModelDeletionTest, ForgettingTheLastMinutesTakesWhatFallsInThemAndNoth
     EXPECT_TRUE(model->hub().readSync([&](ostrel::MemoryStore& store) { return store.frame(ids[0]); }));
 }
 
-TEST_F(AppModelDeletionTest, ForgettingTakesTheLastMinutesOrTodayUpToJustAfterNow) {
+TEST_F(AppModelDeletionTest, ForgettingTheLastMinutesTakesMomentsAClockRunningAheadStamped) {
+    launch();
+    const ostrel::Time now = clock.now();
+    // The clock ran a day ahead for a while, then came back to the true time.
+    const auto kept = storeMoments({now - 3600});
+    storeMoments({now + 86400 - 60, now + 86400 - 45, now + 86400 - 30, now - 20, now});
+    await([&](auto done) { model->deleteRecent(5, done); });
+    EXPECT_EQ(frameCount(), 1);
+    EXPECT_TRUE(model->hub().readSync([&](ostrel::MemoryStore& store) { return store.frame(kept[0]); }));
+}
+
+// A repair lost the rows of a segment's moments, and of another segment altogether: forgetting today
+// takes both files, which no moment names, and spares the file of yesterday's moment.
+TEST_F(AppModelDeletionTest, ForgettingTodayTakesTheSegmentFilesOfTodayThatNoMomentNames) {
+    launch();
+    const ostrel::Time now = clock.now();
+    const auto placeFile = [&](ostrel::Time start) {
+        const std::string path = SegmentManager::storedPath(1, start);
+        const fs::path file = model->hub().frameFile(path);
+        fs::create_directories(file.parent_path());
+        std::ofstream out(file);
+        out << platform::FakeVideoFiles::header << "\n";
+        for (int index = 0; index < 8; ++index) {
+            out << "frame " << index << " 1920x1080\n";
+        }
+        out << "end\n";
+        return std::pair(path, file);
+    };
+    const auto [namedPath, named] = placeFile(now - 600);
+    const auto [unaccountedPath, unaccounted] = placeFile(now - 300);
+    const auto [yesterdayPath, yesterday] = placeFile(now - 86400);
+    model->hub().sync([&](ostrel::MemoryStore& store) {
+        const std::int64_t segment = store.openSegment(namedPath, 1, now - 600, 1920, 1080);
+        store.closeSegment(segment, now - 590, 8, 64);
+        const std::int64_t old = store.openSegment(yesterdayPath, 1, now - 86400, 1920, 1080);
+        store.closeSegment(old, now - 86390, 8, 64);
+        for (int index = 0; index < 8; ++index) {
+            store.insertFrame(testsupport::Moment(now - 86400 + index).inSegment(old, index).lines({"x"}));
+        }
+        store.setMetaValue(ostrel::MemoryStore::unaccountedSegmentFilesKey, unaccountedPath);
+    });
+
+    const AppModel::TimeRange today = model->forgetRange(AppModel::ForgetOption::today(), now);
+    await([&](auto done) { model->deleteRange(today.from, today.to, done); });
+
+    EXPECT_FALSE(fs::exists(named));
+    EXPECT_FALSE(fs::exists(unaccounted));
+    EXPECT_TRUE(fs::exists(yesterday));
+    EXPECT_EQ(frameCount(), 8);
+}
+
+TEST_F(AppModelDeletionTest, ForgettingTakesTheLastMinutesOrTodayAndEverythingStampedLater) {
     create();
     const struct {
         AppModel::ForgetOption option;
         AppModel::TimeRange range;
     } cases[] = {
-        {AppModel::ForgetOption::lastMinutes(15), {friday - 900, friday + 5}},
-        {AppModel::ForgetOption::lastMinutes(60), {friday - 3600, friday + 5}},
+        {AppModel::ForgetOption::lastMinutes(15), {friday - 900, ostrel::endOfTime}},
+        {AppModel::ForgetOption::lastMinutes(60), {friday - 3600, ostrel::endOfTime}},
         // From midnight in Istanbul.
-        {AppModel::ForgetOption::today(), {friday - 10 * 3600, friday + 5}},
+        {AppModel::ForgetOption::today(), {friday - 10 * 3600, ostrel::endOfTime}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(model->forgetRange(c.option, friday), c.range);
@@ -482,7 +533,7 @@ TEST_F(AppModelDeletionTest, DamageOutsideTheRowsIsRebuiltWithoutAskingAndTheUse
         return false;
     };
     int notices = 0;
-    model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses&) { ++notices; };
+    model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses&) { return ++notices > 0; };
     const auto search = [&] {
         return model->hub().readAsync([now = clock.now()](ostrel::MemoryStore& store) {
             std::vector<std::int64_t> found;
@@ -561,7 +612,10 @@ TEST_F(AppModelDeletionTest, ADamagedPageOfTheSegmentsIsMadeAgainFromTheFilesAnd
     const std::int64_t onPage = testsupport::damageLastLeafPage(model->hub().databaseFile(), "segments");
     ASSERT_GT(onPage, 0);
     std::optional<ostrel::RebuildLosses> told;
-    model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses& losses) { told = losses; };
+    model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses& losses) {
+        told = losses;
+        return true;
+    };
 
     model->hub().reportIfDamaged(std::make_exception_ptr(ostrel::SQLiteError(11, "malformed")));
     ASSERT_TRUE(eventually([&] { return told && !model->handlingDamage(); }));
@@ -619,12 +673,57 @@ TEST_F(AppModelDeletionTest, ARebuildThatLacksSpaceSaysSoAndIsTriedAgainOnceSpac
     model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses& lost) {
         EXPECT_EQ(lost, ostrel::RebuildLosses());
         ++notices;
+        return true;
     };
     model->hub().reportIfDamaged(std::make_exception_ptr(ostrel::SQLiteError(11, "malformed")));
     ASSERT_TRUE(eventually([&] { return notices == 1 && !model->handlingDamage(); }));
     EXPECT_EQ(asked, std::vector<QString>{DatabaseAlert::noSpaceToRebuildText()});
     EXPECT_EQ(frameCount(), 3);
     EXPECT_EQ(model->damagedDatabaseRecoveries(), 0);
+}
+
+// Killed after the rebuild or while its notice was open: the next start tells what was lost, and once
+// the user has seen it, no later start tells it again.
+TEST_F(AppModelDeletionTest, ARebuildsNoticeIsToldAtTheNextStartUntilTheUserHasSeenIt) {
+    launch();
+    std::vector<ostrel::Time> times;
+    for (int i = 0; i < 400; ++i) {
+        times.push_back(clock.now() - 400 + i);
+    }
+    storeMoments(times);
+    model->hub().sync([](ostrel::MemoryStore& store) { store.checkpoint(); });
+    const std::int64_t onPage = testsupport::damageLastLeafPage(model->hub().databaseFile(), "frames");
+    ASSERT_GT(onPage, 0);
+    // This run has nobody to tell it to: it ends before the notice is seen.
+    model->hub().reportIfDamaged(std::make_exception_ptr(ostrel::SQLiteError(11, "malformed")));
+    ASSERT_TRUE(eventually([&] { return quarantined().size() == 1 && !model->handlingDamage(); }));
+
+    std::vector<ostrel::RebuildLosses> told;
+    bool read = false;
+    const auto start = [&] {
+        stop();
+        create();
+        model->tellDatabaseRebuilt = [&](const ostrel::RebuildLosses& losses) {
+            told.push_back(losses);
+            return read;
+        };
+        model->start();
+        drain();
+    };
+    // Quit while the notice was open: it is told again.
+    start();
+    ASSERT_TRUE(eventually([&] { return told.size() == 1; }));
+    EXPECT_EQ(told[0].moments, onPage);
+    read = true;
+    start();
+    ASSERT_TRUE(eventually([&] { return told.size() == 2; }));
+    EXPECT_EQ(told[1], told[0]);
+    ASSERT_TRUE(eventually([&] {
+        return !model->hub().readSync([](ostrel::MemoryStore& store) { return store.unseenRebuildNotice(); });
+    })) << "seen, the notice is no longer due";
+
+    start();
+    EXPECT_EQ(told.size(), 2u);
 }
 
 TEST_F(AppModelDeletionTest, MaintenanceRunsOnePassAtATime) {

@@ -125,10 +125,16 @@ TEST(DatabaseAlertTest, TheNoticeOfARebuildHasOneButton) {
         seen << box->buttons().front()->text();
         box->buttons().front()->click();
     });
-    DatabaseAlertBox().presentRebuilt({});
+    EXPECT_TRUE(DatabaseAlertBox().presentRebuilt({})) << "read";
     const DatabaseAlert::Texts texts = DatabaseAlert::rebuiltTexts({});
     EXPECT_EQ(seen, (QStringList{texts.title, texts.text, texts.firstButton}));
     EXPECT_EQ(texts.title, "Vesperline repaired its database");
+}
+
+// The application quits while the notice is open: it was not read, so it stays due.
+TEST(DatabaseAlertTest, ANoticeTheApplicationQuitsUnderIsNotRead) {
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    EXPECT_FALSE(DatabaseAlertBox().presentRebuilt({}));
 }
 
 } // namespace
