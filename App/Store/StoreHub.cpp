@@ -237,7 +237,7 @@ void StoreHub::openNewDatabase(const Preparation& prepare) {
         store.db().close();
     }
     moveDatabaseFiles(made, databaseFile());
-    FolderSync::sync(dataDirectory_);
+    ostrel::DurableFiles::syncFolder(dataDirectory_);
     openStores();
 }
 
