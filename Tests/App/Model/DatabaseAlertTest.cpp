@@ -131,9 +131,15 @@ TEST(DatabaseAlertTest, TheNoticeOfARebuildHasOneButton) {
     EXPECT_EQ(texts.title, "Vesperline repaired its database");
 }
 
-// The application quits while the notice is open: it was not read, so it stays due.
+// The application quits while the notice is open, which ends the notice's loop with no button
+// pressed: it was not read, so it stays due. (Ended here as a quit ends it, without quitting the
+// tests' own application.)
 TEST(DatabaseAlertTest, ANoticeTheApplicationQuitsUnderIsNotRead) {
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->done(0);
+        }
+    });
     EXPECT_FALSE(DatabaseAlertBox().presentRebuilt({}));
 }
 
