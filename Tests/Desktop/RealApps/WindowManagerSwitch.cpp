@@ -57,7 +57,8 @@ WindowManagerSwitch::~WindowManagerSwitch() {
 
 bool WindowManagerSwitch::switchTo(const QString& program) {
     if (program == current_) {
-        return runs(program);
+        // The session's own may be restarting after a test before.
+        return waitUntil([&] { return runs(program); }, 10);
     }
     const WindowManager& next = windowManager(program);
     std::unique_ptr<QProcess> replaced = std::move(started_);
