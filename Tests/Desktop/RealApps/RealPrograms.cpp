@@ -24,6 +24,7 @@ constexpr const char* firefoxPreferences = R"(user_pref("browser.shell.checkDefa
 user_pref("browser.startup.homepage_override.mstone", "ignore");
 user_pref("browser.aboutwelcome.enabled", false);
 user_pref("browser.tabs.warnOnClose", false);
+user_pref("signon.rememberSignons", false);
 user_pref("browser.sessionstore.resume_from_crash", false);
 user_pref("datareporting.policy.dataSubmissionEnabled", false);
 user_pref("datareporting.healthreport.uploadEnabled", false);

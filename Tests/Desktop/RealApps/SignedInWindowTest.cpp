@@ -12,18 +12,19 @@ using testsupport::FakeModelServer;
 
 class SignedInWindowTest : public RealAppsFixture {
   protected:
-    // In the browser window `window`, in front on the sign-in page of `base` (which focuses its password
-    // field itself), types the password, then opens the harbour page of `base` in the same window; a
-    // moment of that page, titled `harbourTitle`, is kept within 5 s of its showing. Prints the figures
-    // of the applications like `bundle`.
-    void signInThenRead(unsigned long window, const QString& base, const QString& harbourTitle,
-                        const std::string& bundle) {
+    // In the browser window `window`, in front on the sign-in page (which focuses its password field
+    // itself), types the password and Return, and the page sends the user on to the harbour page in the
+    // same window, as a sign-in does; a moment of that page, titled `harbourTitle`, is kept within 5 s
+    // of its showing. Prints the figures of the applications like `bundle`. Every key goes to the field:
+    // an address typed into the browser's address bar may lose characters to its completion.
+    void signInThenRead(unsigned long window, const QString& harbourTitle, const std::string& bundle) {
         const double started = now();
         statusSays("the sign-in page", "Not recording while a password is being typed");
         runTool("xdotool", {"type", "--delay", "30", passwordWord});
-        runTool("xdotool", {"key", "--clearmodifiers", "ctrl+l"});
-        openTyped(base + "/allowed.html");
-        ASSERT_EQ(windowNamed(harbourTitle), window) << "the harbour page shows in the same window";
+        runTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        ASSERT_EQ(windowNamed(harbourTitle), window)
+            << "the harbour page shows in the same window, which shows: "
+            << runTool("xdotool", {"getwindowname", QString::number(window)}).toStdString();
         const double shown = now();
         EXPECT_TRUE(waitUntil([&] { return momentOf(harbourTitle.toStdString(), shown) != 0; }, 5))
             << "the page read after signing in is kept; kept:\n"
@@ -44,7 +45,7 @@ TEST_F(SignedInWindowTest, FirefoxIsKeptAgainOnceItShowsAnotherPageThanTheSignIn
     programs.firefox(base + "/login.html");
     const unsigned long window = browserInFront("Sign In — Mozilla Firefox", 60);
     ASSERT_NE(window, 0u);
-    signInThenRead(window, base, "Harbour Notes — Mozilla Firefox", "firefox-esr");
+    signInThenRead(window, "Harbour Notes — Mozilla Firefox", "firefox-esr");
 }
 
 TEST_F(SignedInWindowTest, GnomeWebIsKeptAgainOnceItShowsAnotherPageThanTheSignInPage) {
@@ -57,7 +58,7 @@ TEST_F(SignedInWindowTest, GnomeWebIsKeptAgainOnceItShowsAnotherPageThanTheSignI
     programs.epiphany(base + "/login.html");
     const unsigned long window = browserInFront("Sign In", 60);
     ASSERT_NE(window, 0u);
-    signInThenRead(window, base, "Harbour Notes", "%epiphany%");
+    signInThenRead(window, "Harbour Notes", "%epiphany%");
 }
 
 TEST_F(SignedInWindowTest, ABrowserWindowUnderACancelledPromptOfAnotherProgramIsKeptAgain) {
