@@ -5,6 +5,7 @@
 #include "Support/BGRAImage.h"
 #include "Support/Rect.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +28,11 @@ struct DisplaySample {
     // The filter the picture was blanked by; absent from a stream that cannot tell, whose pictures
     // then match no filter.
     std::optional<DisplayFilter> filter = std::nullopt;
+    // A count the stream raises whenever the server tells it a window may have changed (appeared,
+    // moved, restacked, reshaped, changed a property): two pictures of one version saw the windows as
+    // they were, and none changed between the grab handler's call and the picture. Absent from a stream
+    // that cannot tell.
+    std::optional<std::uint64_t> windowsVersion = std::nullopt;
 };
 
 } // namespace vesperline::platform

@@ -5,7 +5,9 @@
 #include "Platform/DisplayStreamConfiguration.h"
 #include "Platform/DisplayStreamError.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace vesperline::platform {
 
@@ -19,8 +21,9 @@ class DisplayStream {
     // Called once, on the stream's thread, when the stream stops by itself.
     using StopHandler = std::function<void(const DisplayStreamError&)>;
     // Called on the stream's thread right before each picture is taken: what the receiver reads then
-    // and what it reads when the sample arrives bracket the instant of the picture.
-    using GrabHandler = std::function<void()>;
+    // and what it reads when the sample arrives bracket the instant of the picture. It is told the
+    // windows' version (`DisplaySample::windowsVersion`) the picture will carry, where the stream knows it.
+    using GrabHandler = std::function<void(std::optional<std::uint64_t> windowsVersion)>;
 
     virtual ~DisplayStream() = default;
 

@@ -116,7 +116,7 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     static std::uint64_t frameHash(const ostrel::BGRAImageView& image);
 
     // The stream's deliveries; public so fake streams in tests reach the same code.
-    void handleGrab();
+    void handleGrab(std::optional<std::uint64_t> windowsVersion);
     void handleSample(const platform::DisplaySample& sample);
     void handleStop(const platform::DisplayStream* stream, const platform::DisplayStreamError& error);
 
@@ -129,6 +129,9 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     DisplayCapturer(std::uint32_t displayID, platform::DisplayCapture& capture, WindowList& windowList,
                     const ostrel::Clock& clock);
     static double changedFraction(const platform::DisplaySample& sample, double width, double height);
+    // The windows as the list reads them, read again unless the stream says they are as they were
+    // when last read: a living screen whose windows stay put costs no read of them per picture.
+    std::vector<ostrel::ScreenWindow> windowsAt(std::optional<std::uint64_t> windowsVersion);
 
     const std::uint32_t displayID_;
     platform::DisplayCapture& capture_;
@@ -148,6 +151,9 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     bool hasWindowList_ = false;
     // Read right before the picture on its way was taken.
     std::optional<std::vector<ostrel::ScreenWindow>> windowsBeforeGrab_;
+    // The windows last read, and the stream's windows' version then; none where it did not say.
+    std::vector<ostrel::ScreenWindow> windowsRead_;
+    std::optional<std::uint64_t> windowsReadAt_;
     double dirtyAccumulated_ = 0;
     bool changed_ = false;
     std::uint64_t pictures_ = 0;

@@ -34,8 +34,9 @@ struct FakeStreamRecord {
         std::lock_guard lock(mutex);
         return told.started && !told.stopped;
     }
-    // The moment before the picture is taken, as a stream that supports it announces it.
-    void grab() const {
+    // The moment before the picture is taken, as a stream that supports it announces it, with the
+    // windows' version the picture will carry where the test gives one.
+    void grab(std::optional<std::uint64_t> windowsVersion = std::nullopt) const {
         DisplayStream::GrabHandler handler;
         {
             std::lock_guard lock(mutex);
@@ -44,7 +45,7 @@ struct FakeStreamRecord {
             }
         }
         if (handler) {
-            handler();
+            handler(windowsVersion);
         }
     }
     // While the receiver holds the pictures a sample waits, as the damage does in a real stream, and

@@ -140,7 +140,7 @@ TEST_F(DisplayStreamTest, DeliversWhatAWindowPaintedAndNothingWhileTheScreenIsSt
     std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
     // Each picture is announced before it is taken.
     std::atomic<std::size_t> grabs = 0;
-    stream->setGrabHandler([&] { ++grabs; });
+    stream->setGrabHandler([&](std::optional<std::uint64_t>) { ++grabs; });
     stream->start({1920, 1080, 0.1}, {}, samples.output(), [](const DisplayStreamError&) {});
     ASSERT_TRUE(waitUntil([&] { return samples.count() >= 1; }))
         << "the first sample shows the whole display";
@@ -399,6 +399,45 @@ TEST_F(DisplayStreamTest, WhatAWindowAboveHidesOfAnExcludedWindowIsKept) {
     const ostrel::BGRAImage& image = *samples.last()->image;
     EXPECT_EQ(pixelAt(image, 260, 260), blank) << "what shows of the vault is blank";
     EXPECT_EQ(pixelAt(image, 450, 580), blank) << "the vault beside and below the window above";
+    stream->stop();
+}
+
+TEST_F(DisplayStreamTest, AWindowThatChangesBetweenTwoPicturesIsTakenAsItStandsAtTheSecond) {
+    desktoptest::Compositor plainDesktop(false);
+    if (!plainDesktop.ready()) {
+        GTEST_SKIP() << "the session composites of its own";
+    }
+    FixtureApp vault(launchedAs("org.example.Vault"));
+    FixtureApp cover(launchedAs("org.example.Cover"));
+    FixtureApp elsewhere(launchedAs("org.example.Elsewhere"));
+    ASSERT_TRUE(vault.started() && cover.started() && elsewhere.started());
+    ASSERT_TRUE(vault.canvas(200, 200, 600, 400, "SECRET", "Vault"));
+    ASSERT_TRUE(cover.canvas(500, 300, 600, 400, "COVER", "Cover"));
+    ASSERT_TRUE(elsewhere.canvas(1300, 100, 300, 200, "ELSEWHERE", "Elsewhere"));
+
+    Samples samples;
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    stream->start({1920, 1080, 0.1}, {{"org.example.Vault"}, {}}, samples.output(),
+                  [](const DisplayStreamError&) {});
+    ASSERT_TRUE(waitForColour(samples, 560, 360, QColor(Qt::white))) << "the window above the vault is kept";
+    ASSERT_TRUE(waitForColour(samples, 260, 260, blank)) << "what shows of the vault is blank";
+
+    // Said to be drawn half see-through, the window above hides nothing of the vault, though on this
+    // desktop not a pixel changes for it: only the server's word on the window tells.
+    const QString coverWindow =
+        desktoptest::runTool("xdotool", {"search", "--onlyvisible", "--name", "^Cover$"}).split('\n').first();
+    ASSERT_FALSE(coverWindow.isEmpty());
+    desktoptest::runTool("xprop", {"-id", coverWindow, "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set",
+                                   "_NET_WM_WINDOW_OPACITY", "0x7fffffff"});
+    // A change elsewhere brings the next picture.
+    for (const QString word : {"ANCHOR", "BEACON", "CAPSTAN"}) {
+        ASSERT_TRUE(elsewhere.canvas(1300, 100, 300, 200, word, "Elsewhere"));
+        if (waitForColour(samples, 560, 360, blank)) {
+            break;
+        }
+    }
+    ASSERT_EQ(pixelAt(*samples.last()->image, 560, 360), blank)
+        << "the vault under the window above is blanked in the next picture";
     stream->stop();
 }
 

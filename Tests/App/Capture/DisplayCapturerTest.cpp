@@ -173,6 +173,36 @@ TEST_F(DisplayCapturerTest, AStreamThatAnnouncesItsPicturesBracketsThemWithTheWi
     EXPECT_EQ(snapshot.previousWindows->at(0).frame.x, 30);
 }
 
+TEST_F(DisplayCapturerTest, TheWindowsAreReadAgainOnlyOnceTheStreamSaysTheyChanged) {
+    const auto versioned = [](std::uint64_t version) {
+        DisplaySample sample = withDirt(0.01);
+        sample.windowsVersion = version;
+        return sample;
+    };
+    browserAt(0);
+    capture.streams().back()->grab(1);
+    deliver(versioned(1));
+    capture.streams().back()->grab(1);
+    deliver(versioned(1));
+    EXPECT_EQ(windowServer.reads, 1) << "one read for two pictures of one version";
+    DisplayCapturer::Snapshot snapshot = capturer->latestFrame();
+    EXPECT_EQ(snapshot.latestWindows.at(0).frame.x, 0);
+    EXPECT_EQ(snapshot.previousWindows->at(0).frame.x, 0);
+
+    // A window moved: the stream raises the version before the picture, or while it was taken.
+    browserAt(40);
+    capture.streams().back()->grab(2);
+    browserAt(60);
+    deliver(versioned(3));
+    snapshot = capturer->latestFrame();
+    EXPECT_EQ(snapshot.previousWindows->at(0).frame.x, 40) << "read right before the picture";
+    EXPECT_EQ(snapshot.latestWindows.at(0).frame.x, 60) << "read again after it";
+    // A stream that does not say reads them every time.
+    deliver(withDirt(0.01));
+    deliver(withDirt(0.01));
+    EXPECT_EQ(windowServer.reads, 5);
+}
+
 TEST_F(DisplayCapturerTest, MotionTest) {
     struct Case {
         const char* name;
