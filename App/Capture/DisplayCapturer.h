@@ -52,13 +52,18 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
         double dirtyAccumulated = 0; // may exceed 1
         // Pictures received since the capturer was made: a new one is a new look at the screen.
         std::uint64_t pictures = 0;
+        // Of them, those whose windows may differ from the picture's before (the stream said they
+        // changed, or did not say): a new one may show a window not judged yet.
+        std::uint64_t windowChanges = 0;
     };
 
     // Called when the stream stops by itself, on a thread of the stream's choosing.
     using StopHandler = std::function<void(DisplayCapturer&, const platform::DisplayStreamError&)>;
     // Called after a new picture was received, on the stream's thread; `released` for the first one
-    // after a hold ended: the picture of all that changed while held.
-    using PictureHandler = std::function<void(bool released)>;
+    // after a hold ended: the picture of all that changed while held; `noticeable` when its windows may
+    // have changed or the change since the last take reached what the gate counts as visible (a
+    // blinking caret or a ticking clock's hand alone does not).
+    using PictureHandler = std::function<void(bool released, bool noticeable)>;
 
     static constexpr std::size_t dirtHistoryLength = 64;
     static constexpr double motionWindow = 30.0;
@@ -157,6 +162,9 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     double dirtyAccumulated_ = 0;
     bool changed_ = false;
     std::uint64_t pictures_ = 0;
+    std::uint64_t windowChanges_ = 0;
+    // The windows' version of the newest picture; none where the stream did not say.
+    std::optional<std::uint64_t> latestWindowsVersion_;
     std::deque<Dirt> recentDirt_;
     std::optional<platform::DisplayStreamConfiguration> lastConfiguration_;
     bool held_ = false;

@@ -231,7 +231,8 @@ class Recorder final {
     // Whether nothing has happened since the last tick that looked at the screen with `app` in front;
     // `idle` gives the user's idle time, asked only if needed.
     bool stillSinceLastLook(const FrontmostApp& app, double now, const std::function<double()>& idle) const;
-    std::map<std::uint32_t, std::uint64_t> picturesReceived() const;
+    // Per display, the pictures received whose windows may differ from the picture's before.
+    std::map<std::uint32_t, std::uint64_t> windowChanges() const;
     // Whether every stream is held and may stay so with `app` still in front: the user types on
     // between heartbeats, and the window need not be read again until that ends.
     bool picturesStillWait(const FrontmostApp& app, double now, const std::function<double()>& idle) const;
@@ -312,11 +313,12 @@ class Recorder final {
     bool holding_ = false;
     std::map<std::uint32_t, std::shared_ptr<DisplayCapturer>> capturers_;
     std::map<std::uint32_t, DisplayState> states_;
-    // What the last tick that looked at the screen had in front and the pictures received by then,
-    // per display; none while the next tick must look (a skip, a change of settings or of policy).
+    // What the last tick that looked at the screen had in front and the pictures whose windows may
+    // have changed received by then, per display; none while the next tick must look (a skip, a change
+    // of settings or of policy).
     struct LookedAt {
         FrontmostApp app;
-        std::map<std::uint32_t, std::uint64_t> pictures;
+        std::map<std::uint32_t, std::uint64_t> windowChanges;
     };
     std::optional<LookedAt> lookedAt_;
     // A tick let a held stream go while the gate would keep what changed: the picture the stream

@@ -169,16 +169,18 @@ void Recorder::streamWork(std::vector<std::shared_ptr<DisplayCapturer>> stopping
                                         });
                 }
             });
-            capturer->setOnPicture(
-                [handle = std::weak_ptr<Handle>(handle_), resting = resting_, id](bool released) {
-                    if (released || resting->load()) {
-                        if (const auto live = handle.lock()) {
-                            post(live, [released, id](Recorder& recorder) {
-                                released ? recorder.releasedPictureCame(id) : recorder.wake();
-                            });
-                        }
+            capturer->setOnPicture([handle = std::weak_ptr<Handle>(handle_), resting = resting_,
+                                    id](bool released, bool noticeable) {
+                // A resting tick looks at what changes too little to wake it (a blinking caret, a
+                // ticking clock) and at the input of the user meanwhile.
+                if (released || (noticeable && resting->load())) {
+                    if (const auto live = handle.lock()) {
+                        post(live, [released, id](Recorder& recorder) {
+                            released ? recorder.releasedPictureCame(id) : recorder.wake();
+                        });
                     }
-                });
+                }
+            });
             // X11 sizes displays in pixels: one pixel per point.
             capturer->start(filter,
                             streamConfiguration(display->bounds.width, display->bounds.height, 1, interval));

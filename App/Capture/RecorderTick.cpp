@@ -56,7 +56,7 @@ void Recorder::tick() {
     if (stillSinceLastLook(*app, now, idle)) {
         rest();
         // A picture that came while the ticks began to rest found them awake: it is looked at now.
-        if (picturesReceived() == lookedAt_->pictures) {
+        if (windowChanges() == lookedAt_->windowChanges) {
             return;
         }
         startTimer();
@@ -95,7 +95,7 @@ void Recorder::tick() {
         captureTextOnly(*app, window, context, activeDisplay_, date, now, idle());
         return;
     }
-    lookedAt_ = LookedAt{*app, picturesReceived()};
+    lookedAt_ = LookedAt{*app, windowChanges()};
     tickDisplays(*app, window, context, now, date, idle());
 }
 
@@ -113,7 +113,7 @@ void Recorder::releasedPictureCame(std::uint32_t display) {
 bool Recorder::stillSinceLastLook(const FrontmostApp& app, double now,
                                   const std::function<double()>& idle) const {
     if (!lookedAt_ || !policy_.captureImages || lookedAt_->app != app || lastSkip_ != SkipReason::none() ||
-        picturesReceived() != lookedAt_->pictures) {
+        windowChanges() != lookedAt_->windowChanges) {
         return false;
     }
     for (const auto& [display, capturer] : capturers_) {
@@ -163,12 +163,12 @@ bool Recorder::picturesStillWait(const FrontmostApp& app, double now,
     return true;
 }
 
-std::map<std::uint32_t, std::uint64_t> Recorder::picturesReceived() const {
-    std::map<std::uint32_t, std::uint64_t> pictures;
+std::map<std::uint32_t, std::uint64_t> Recorder::windowChanges() const {
+    std::map<std::uint32_t, std::uint64_t> changes;
     for (const auto& [display, capturer] : capturers_) {
-        pictures[display] = capturer->changeState().pictures;
+        changes[display] = capturer->changeState().windowChanges;
     }
-    return pictures;
+    return changes;
 }
 
 void Recorder::tickDisplays(const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,

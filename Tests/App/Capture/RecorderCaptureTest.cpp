@@ -414,14 +414,51 @@ TEST_F(RecorderCaptureTest, AStillScreenIsReadAgainOnlyOnceANewPictureOrAnotherA
     EXPECT_EQ(userIdle.asked, idleAsked) << "nor the user's idle time asked";
     EXPECT_TRUE(ticksRest()) << "nor asked every second";
 
-    // A picture too small a change to keep is still a new look at the screen.
+    // A picture too small a change to keep, under windows the stream says are as they were (a
+    // blinking caret), leaves them resting; the resting tick looks at what it adds up to.
+    const auto underWindows = [&](std::uint64_t version) {
+        const ostrel::BGRAImage image = picture();
+        stream().deliver({DisplaySample::Status::complete, std::make_shared<ostrel::BGRAImage>(image),
+                          std::vector<Rect>{{0, 0, 1, 1}}, std::nullopt, std::nullopt, version});
+        drain();
+    };
+    underWindows(7);
+    ASSERT_FALSE(ticksRest()) << "the first picture of a version may show a window not judged yet";
+    clock.advance(1);
+    tick();
+    clock.advance(1);
+    tick();
+    ASSERT_TRUE(ticksRest());
+    int looked = windowServer.reads;
+    userIdle.seconds = 100;
+    for (int i = 0; i < 5; ++i) {
+        underWindows(7);
+        EXPECT_TRUE(ticksRest()) << "a blink " << i << " wakes nothing";
+    }
+    clock.advance(Recorder::restingTickInterval);
+    tick();
+    EXPECT_EQ(windowServer.reads, looked) << "nor is the screen read for it";
+    // Something typed changes as little: the resting tick looks at it.
+    userIdle.seconds = 2;
+    underWindows(7);
+    clock.advance(Recorder::restingTickInterval);
+    tick();
+    EXPECT_GT(windowServer.reads, looked) << "the user's input since the last look is looked at";
+    clock.advance(1);
+    tick();
+    clock.advance(1);
+    tick();
+    looked = windowServer.reads;
+    ASSERT_TRUE(ticksRest());
+
+    // A picture without word of its windows, too small a change to keep, is a new look at the screen.
     deliver(picture(), 0.001);
     drain();
     EXPECT_FALSE(ticksRest()) << "a new picture wakes the ticks";
     clock.advance(1);
     tick();
-    int looked = windowServer.reads;
-    EXPECT_GT(looked, reads);
+    EXPECT_GT(windowServer.reads, looked);
+    looked = windowServer.reads;
     clock.advance(1);
     tick();
     EXPECT_EQ(windowServer.reads, looked) << "and then the screen is still again";
