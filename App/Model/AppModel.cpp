@@ -111,7 +111,6 @@ AppModel::AppModel(std::unique_ptr<StoreHub> hub, std::unique_ptr<AppSettings> s
 
 AppModel::~AppModel() {
     segmentRecovery_.waitForFinished();
-    erasingMark_.waitForFinished();
     storeReplacement_.waitForFinished();
     // What outlives the model must not call into it any more.
     services_.frontmost.setOnChange({});

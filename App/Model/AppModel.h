@@ -609,8 +609,6 @@ class AppModel final : public QObject {
     // An erase or a replacement of the database under way, waited for before the store goes; it
     // holds what the hub threw, if anything.
     QFuture<std::exception_ptr> storeReplacement_;
-    // The mark of an erase the user confirmed, made on a worker thread (it syncs the data folder).
-    QFuture<void> erasingMark_;
     // Runs `change` on the hub on a worker thread (it waits on both store queues), then `then` on
     // the main thread with what it threw, if anything.
     void replaceStore(std::function<void(StoreHub&)> change, std::function<void(std::exception_ptr)> then);

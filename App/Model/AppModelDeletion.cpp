@@ -85,15 +85,14 @@ void AppModel::deleteFrame(std::vector<std::int64_t> ids, std::function<void()> 
 }
 
 void AppModel::eraseAll(std::function<void()> done) {
-    // Marked at once, ahead of the operations still waiting, so that the next start finishes it if
-    // the app stops first; off the main thread, as it waits for the disk.
-    erasingMark_ = QtConcurrent::run([hub = hub_.get()] {
-        try {
-            hub->markErasing();
-        } catch (...) {
-            logStoreFailure("Marking the memory as being erased");
-        }
-    });
+    // Marked before this returns, ahead of the operations still waiting, so that the next start finishes
+    // it if the app stops first: the question closes once the mark is on the disk, as a kill right after
+    // the user confirmed left the memory whole. The mark is one small file.
+    try {
+        hub_->markErasing();
+    } catch (...) {
+        logStoreFailure("Marking the memory as being erased");
+    }
     enqueueOperation(
         [this](std::function<void()> finished) {
             replaceStore([prepare = newDatabaseSettings()](StoreHub& hub) { hub.eraseAll(prepare); },

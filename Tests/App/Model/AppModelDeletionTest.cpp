@@ -363,6 +363,8 @@ TEST_F(AppModelDeletionTest, AnEraseCutShortBeforeItBeganIsFinishedByTheNextStar
     storeMoments({clock.now() - 10, clock.now()});
     bool erased = false;
     model->eraseAll([&] { erased = true; });
+    EXPECT_TRUE(fs::exists(dataFolder.path() / "ostrel-erasing"))
+        << "marked by the time the question may close: a kill then leaves nothing to wait for";
     stop();
     ASSERT_FALSE(erased);
 
