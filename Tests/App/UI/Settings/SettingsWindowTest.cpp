@@ -113,12 +113,13 @@ TEST_F(SettingsWindowTest, FollowsTheSelectionAndBuildsEachPaneAnew) {
     EXPECT_EQ(list.selectedItems().size(), 1);
     EXPECT_EQ(shown(window), "storagePane Storage 3");
 
-    // Coming back to a tab builds its pane again.
+    // Coming back to a tab builds its pane again (told by a mark, not by its address: the new pane may
+    // take the old one's place in memory).
     selection.setTab(SettingsTab::general);
-    QWidget* again = window.pane();
+    window.pane()->setProperty("builtBefore", true);
     selection.setTab(SettingsTab::recording);
     selection.setTab(SettingsTab::general);
-    EXPECT_NE(window.pane(), again);
+    EXPECT_FALSE(window.pane()->property("builtBefore").toBool());
 }
 
 TEST_F(SettingsWindowTest, AReopenedWindowShowsTheTabLeftLast) {
