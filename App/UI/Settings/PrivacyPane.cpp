@@ -561,12 +561,15 @@ void PrivacyPane::ask(const QString& name, const QString& title, const QString& 
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     confirmation_ = box;
-    connect(box, &QMessageBox::finished, this, [this, box, destructive, taken = std::move(taken)] {
-        confirmation_ = nullptr;
-        if (box->clickedButton() == destructive) {
-            taken();
-        }
-    });
+    // Taken as the button is clicked, before the question closes: what the model marks on the disk at
+    // once (an erase) is there by the time the user sees it go.
+    connect(box, &QMessageBox::buttonClicked, this,
+            [destructive, taken = std::move(taken)](QAbstractButton* button) {
+                if (button == destructive) {
+                    taken();
+                }
+            });
+    connect(box, &QMessageBox::finished, this, [this] { confirmation_ = nullptr; });
     box->open();
 }
 

@@ -362,6 +362,8 @@ TEST_F(PrivacyPaneTest, EachDeletionAsksFirstAndCancellingDoesNothing) {
         answer(*pane, "destroy");
         ASSERT_EQ(deletions.size(), 1u);
         EXPECT_EQ(deletions[0].what, testCase.asked);
+        // What the model marks on the disk at once is there by the time the user sees the question go.
+        EXPECT_TRUE(deletions[0].whileAsked) << "asked before the question closed";
         // While it runs, no other deletion can start.
         EXPECT_FALSE(child(*pane, "forget")->isEnabled());
         EXPECT_TRUE(child<ActivityIndicator>(*pane, "deleting")->isVisible());

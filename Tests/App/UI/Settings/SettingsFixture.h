@@ -17,10 +17,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMap>
+#include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vesperline {
@@ -77,13 +79,14 @@ class SettingsFixture : public ::testing::Test {
                     [this] { ++accessibilityRequests; }, [this] { ++permissionRefreshes; },
                     [this] { ++onboardingOpenings; },
                     [this](std::function<void()> done) {
-                        deletions.push_back({"today", std::move(done)});
+                        deletions.push_back({"today", std::move(done), aQuestionIsShown()});
                     },
                     [this](std::int64_t minutes, std::function<void()> done) {
-                        deletions.push_back({QStringLiteral("recent %1").arg(minutes), std::move(done)});
+                        deletions.push_back(
+                            {QStringLiteral("recent %1").arg(minutes), std::move(done), aQuestionIsShown()});
                     },
                     [this](std::function<void()> done) {
-                        deletions.push_back({"erase", std::move(done)});
+                        deletions.push_back({"erase", std::move(done), aQuestionIsShown()});
                     }});
         }
         return *context_;
@@ -121,7 +124,15 @@ class SettingsFixture : public ::testing::Test {
     struct Deletion {
         QString what;
         std::function<void()> done;
+        // A question still showed when the model was asked.
+        bool whileAsked = false;
     };
+    static bool aQuestionIsShown() {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+            return qobject_cast<const QMessageBox*>(window) && window->isVisible();
+        });
+    }
     std::vector<Deletion> deletions;
     platform::FakeInstalledApplications installed;
     platform::FakeWorkspace workspace;
