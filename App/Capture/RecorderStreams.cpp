@@ -170,10 +170,16 @@ void Recorder::streamWork(std::vector<std::shared_ptr<DisplayCapturer>> stopping
                 }
             });
             capturer->setOnPicture([handle = std::weak_ptr<Handle>(handle_), resting = resting_,
-                                    id](bool released, bool noticeable) {
-                // A resting tick looks at what changes too little to wake it (a blinking caret, a
-                // ticking clock) and at the input of the user meanwhile.
-                if (released || (noticeable && resting->load())) {
+                                    userIdle = &services_.userIdle,
+                                    id](bool released, bool noticeable, double sincePrevious) {
+                // What changes too little to wake the resting ticks (a blinking caret, a ticking clock)
+                // is looked at by the resting tick, unless the user gave input since the picture
+                // before: what they type is looked at as it comes. The idle time is asked only then.
+                const auto inputMeanwhile = [&] {
+                    const std::optional<double> idle = userIdle->secondsSinceLastInput();
+                    return idle && *idle < sincePrevious;
+                };
+                if (released || (resting->load() && (noticeable || inputMeanwhile()))) {
                     if (const auto live = handle.lock()) {
                         post(live, [released, id](Recorder& recorder) {
                             released ? recorder.releasedPictureCame(id) : recorder.wake();

@@ -438,10 +438,12 @@ TEST_F(RecorderCaptureTest, AStillScreenIsReadAgainOnlyOnceANewPictureOrAnotherA
     clock.advance(Recorder::restingTickInterval);
     tick();
     EXPECT_EQ(windowServer.reads, looked) << "nor is the screen read for it";
-    // Something typed changes as little: the resting tick looks at it.
+    // Something typed changes as little: the picture that comes with the input wakes the ticks.
     userIdle.seconds = 2;
+    clock.advance(3);
     underWindows(7);
-    clock.advance(Recorder::restingTickInterval);
+    EXPECT_FALSE(ticksRest()) << "input since the picture before wakes the ticks";
+    clock.advance(1);
     tick();
     EXPECT_GT(windowServer.reads, looked) << "the user's input since the last look is looked at";
     clock.advance(1);
