@@ -22,11 +22,16 @@ void copyOpaque(const std::uint32_t* __restrict from, std::uint32_t* __restrict 
 
 } // namespace
 
+void BGRAImage::putOpaque(const std::uint8_t* source, int x, int y, int w, int h) {
+    for (int line = 0; line < h; ++line) {
+        copyOpaque(reinterpret_cast<const std::uint32_t*>(source) + static_cast<std::size_t>(line) * w,
+                   reinterpret_cast<std::uint32_t*>(row(y + line)) + x, static_cast<std::size_t>(w));
+    }
+}
+
 BGRAImage BGRAImage::opaqueCopy(const std::uint8_t* source, int w, int h) {
     BGRAImage copy = toBeFilled(w, h);
-    copyOpaque(reinterpret_cast<const std::uint32_t*>(source),
-               reinterpret_cast<std::uint32_t*>(copy.pixels.data()),
-               static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    copy.putOpaque(source, 0, 0, w, h);
     return copy;
 }
 

@@ -54,6 +54,9 @@ struct BGRAImage {
     // A copy of `w` x `h` tightly packed 32-bit pixels whose fourth byte means nothing (as a display
     // server hands them), every pixel made opaque.
     static BGRAImage opaqueCopy(const std::uint8_t* source, int w, int h);
+    // Puts `w` x `h` tightly packed pixels as `opaqueCopy` takes them at (`x`, `y`), which the caller
+    // keeps inside the picture.
+    void putOpaque(const std::uint8_t* source, int x, int y, int w, int h);
 
     std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * bytesPerRow; }
     const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * bytesPerRow; }

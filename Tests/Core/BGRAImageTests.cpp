@@ -57,5 +57,26 @@ TEST(BGRAImage, OpaqueCopyKeepsColoursAndFillsTheFourthByte) {
     }
 }
 
+// A patch put into a picture (rows padded or not) changes its own pixels and no other.
+TEST(BGRAImage, PutOpaqueWritesOnlyItsRectangle) {
+    const std::vector<std::uint8_t> patch = {1,  2,  3,  0, 4,  5,  6,  9, 7,  8,  9,  0,
+                                             10, 11, 12, 0, 13, 14, 15, 0, 16, 17, 18, 0};
+    for (const std::size_t stride : {std::size_t(0), std::size_t(32)}) {
+        BGRAImage picture(6, 4, stride);
+        picture.putOpaque(patch.data(), 2, 1, 3, 2);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                const std::uint8_t* pixel = picture.row(y) + 4 * x;
+                const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+                const std::size_t from = inside ? static_cast<std::size_t>(((y - 1) * 3 + (x - 2)) * 4) : 0;
+                for (int byte = 0; byte < 4; ++byte) {
+                    const std::uint8_t expected = !inside ? 0 : byte == 3 ? 0xFF : patch[from + byte];
+                    ASSERT_EQ(pixel[byte], expected) << "stride " << stride << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ostrel

@@ -441,6 +441,59 @@ TEST_F(DisplayStreamTest, AWindowThatChangesBetweenTwoPicturesIsTakenAsItStandsA
     stream->stop();
 }
 
+// A receiver that holds only the newest picture, as the recorder does: the stream writes the pictures
+// before it again.
+TEST_F(DisplayStreamTest, APicturePutTogetherFromTheOnesBeforeShowsTheScreenAsAWholeGrabDoes) {
+    FixtureApp left(launchedAs("org.example.Left"));
+    FixtureApp right(launchedAs("org.example.Right"));
+    ASSERT_TRUE(left.started() && right.started());
+    ASSERT_TRUE(left.canvas(100, 600, 300, 200, "LEFT", "Left"));
+    ASSERT_TRUE(right.canvas(1300, 100, 300, 200, "RIGHT", "Right"));
+    std::mutex mutex;
+    std::shared_ptr<const ostrel::BGRAImage> newest;
+    std::size_t pictures = 0;
+    const auto received = [&] {
+        std::lock_guard lock(mutex);
+        return pictures;
+    };
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    stream->start(
+        {1920, 1080, 0.05}, {},
+        [&](const DisplaySample& sample) {
+            std::lock_guard lock(mutex);
+            newest = sample.image;
+            ++pictures;
+        },
+        [](const DisplayStreamError&) {});
+    ASSERT_TRUE(waitUntil([&] { return received() >= 1; }));
+    int turn = 0;
+    for (const QString word : {"ANCHOR", "BEACON", "CAPSTAN", "DAVIT", "EMBER", "FATHOM"}) {
+        const std::size_t before = received();
+        FixtureApp& canvas = turn++ % 2 == 0 ? left : right;
+        ASSERT_TRUE(turn % 2 == 1 ? canvas.canvas(100, 600, 300, 200, word, "Left")
+                                  : canvas.canvas(1300, 100, 300, 200, word, "Right"));
+        ASSERT_TRUE(waitUntil([&] { return received() > before; }))
+            << "a picture after " << word.toStdString();
+    }
+
+    // The first picture of a stream is grabbed whole. A compositor may still be fading what changed:
+    // once the screen settles, a whole grab and the newest picture agree.
+    const auto grabbedWhole = [&]() -> std::shared_ptr<const ostrel::BGRAImage> {
+        Samples whole;
+        std::unique_ptr<DisplayStream> watcher = capture->makeStream(display.id);
+        watcher->start({1920, 1080, 0.05}, {}, whole.output(), [](const DisplayStreamError&) {});
+        const bool grabbed = waitUntil([&] { return whole.count() >= 1; });
+        watcher->stop();
+        return grabbed ? whole.all().front().image : nullptr;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        const std::shared_ptr<const ostrel::BGRAImage> grabbed = grabbedWhole();
+        std::lock_guard lock(mutex);
+        return grabbed && newest && newest->pixels == grabbed->pixels;
+    })) << "the newest picture is the screen as it stands";
+    stream->stop();
+}
+
 TEST_F(DisplayStreamTest, AnXtermInFrontOfAnExcludedWindowStaysWhole) {
     desktoptest::Compositor plainDesktop(false);
     if (!plainDesktop.ready()) {
