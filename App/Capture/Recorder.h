@@ -20,6 +20,7 @@
 #include "Platform/WindowServer.h"
 #include "Platform/Workspace.h"
 #include "Rules/CapturePolicy.h"
+#include "Rules/GateInput.h"
 #include "Rules/LineDeduper.h"
 #include "Rules/PictureTiles.h"
 #include "Rules/PowerSnapshot.h"
@@ -228,9 +229,19 @@ class Recorder final {
     void postEvent(std::function<void()> callback);
 
     // The tick (RecorderTick.cpp).
-    // Whether nothing has happened since the last tick that looked at the screen with `app` in front;
-    // `idle` gives the user's idle time, asked only if needed.
-    bool stillSinceLastLook(const FrontmostApp& app, double now, const std::function<double()>& idle) const;
+    // Whether what the last tick that looked at the screen found stands, with `app` still in front: no
+    // window changed, nothing waits to be let go, settled or judged again, and no change came of the
+    // user's input since; `idle` gives the user's idle time, asked only if needed.
+    bool lookStands(const FrontmostApp& app, double now, const std::function<double()>& idle) const;
+    // Whether a display changed visibly since its last kept picture.
+    bool changedVisibly() const;
+    // Whether, the windows as the last look found them, the gate would keep a display's change now or
+    // hold its stream while the user types.
+    bool gateWouldAct(const FrontmostApp& app, double now, double idle) const;
+    // What the gate is told of `capturer`'s change since its last kept picture, with `state` as this
+    // tick has it.
+    ostrel::GateInput gateInput(const DisplayState& state, const DisplayCapturer& capturer, bool isActive,
+                                const FrontmostApp& app, double now, double idle) const;
     // Per display, the pictures received whose windows may differ from the picture's before.
     std::map<std::uint32_t, std::uint64_t> windowChanges() const;
     // Whether every stream is held and may stay so with `app` still in front: the user types on

@@ -53,13 +53,20 @@ void Recorder::tick() {
     if (picturesStillWait(*app, now, idle)) {
         return;
     }
-    if (stillSinceLastLook(*app, now, idle)) {
-        rest();
-        // A picture that came while the ticks began to rest found them awake: it is looked at now.
-        if (windowChanges() == lookedAt_->windowChanges) {
+    if (lookStands(*app, now, idle)) {
+        if (!changedVisibly()) {
+            rest();
+            // A picture that came while the ticks began to rest found them awake: it is looked at now.
+            if (windowChanges() == lookedAt_->windowChanges) {
+                return;
+            }
+            startTimer();
+        } else if (!gateWouldAct(*app, now, idle())) {
+            // What changed cannot be kept yet (a clock's hand, an animation kept at the media floor):
+            // the window need not be read again to learn that. The ticks stay awake for the moment it
+            // can be.
             return;
         }
-        startTimer();
     }
     lookedAt_.reset();
     const std::optional<SkipReason> reason = judge_.application(*app, config_);
@@ -110,8 +117,7 @@ void Recorder::releasedPictureCame(std::uint32_t display) {
     }
 }
 
-bool Recorder::stillSinceLastLook(const FrontmostApp& app, double now,
-                                  const std::function<double()>& idle) const {
+bool Recorder::lookStands(const FrontmostApp& app, double now, const std::function<double()>& idle) const {
     if (!lookedAt_ || !policy_.captureImages || lookedAt_->app != app || lastSkip_ != SkipReason::none() ||
         windowChanges() != lookedAt_->windowChanges) {
         return false;
@@ -119,11 +125,6 @@ bool Recorder::stillSinceLastLook(const FrontmostApp& app, double now,
     for (const auto& [display, capturer] : capturers_) {
         // Pictures held while the user types are let go at a tick.
         if (capturer->picturesHeld()) {
-            return false;
-        }
-        // A visible change not kept yet may be kept once input stops or the heartbeat comes.
-        const DisplayCapturer::ChangeState change = capturer->changeState();
-        if (change.changed && change.dirtyAccumulated >= ostrel::FrameGate::minimumDirtyFraction) {
             return false;
         }
         const auto state = states_.find(display);
@@ -135,12 +136,64 @@ bool Recorder::stillSinceLastLook(const FrontmostApp& app, double now,
             return false;
         }
         // Any change the user's input made since the last look is kept once the input stops.
+        const DisplayCapturer::ChangeState change = capturer->changeState();
         const std::optional<double> lookedAt = state->second.lastCaptureAt;
         if (change.changed && lookedAt && idle() < now - *lookedAt) {
             return false;
         }
     }
     return true;
+}
+
+bool Recorder::changedVisibly() const {
+    return std::any_of(capturers_.begin(), capturers_.end(), [](const auto& entry) {
+        const DisplayCapturer::ChangeState change = entry.second->changeState();
+        return change.changed && change.dirtyAccumulated >= ostrel::FrameGate::minimumDirtyFraction;
+    });
+}
+
+bool Recorder::gateWouldAct(const FrontmostApp& app, double now, double idle) const {
+    for (const auto& [display, capturer] : capturers_) {
+        const auto state = states_.find(display);
+        if (state == states_.end()) {
+            return true;
+        }
+        const ostrel::GateInput input =
+            gateInput(state->second, *capturer, display == activeDisplay_, app, now, idle);
+        if (ostrel::FrameGate::picturesCanWait(input, policy_, pictureLookahead) ||
+            ostrel::FrameGate::shouldCapture(input, policy_)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ostrel::GateInput Recorder::gateInput(const DisplayState& state, const DisplayCapturer& capturer,
+                                      bool isActive, const FrontmostApp& app, double now, double idle) const {
+    // Windows that keep coming and going restart the settle wait at every tick; such a screen
+    // is kept as often as a continuously changing one, not never.
+    std::optional<double> settlingSince = state.contextChangedAt;
+    if (state.firstContextChangeAt) {
+        const double unsettledSince =
+            std::max(*state.firstContextChangeAt,
+                     state.lastCaptureAt.value_or(-std::numeric_limits<double>::infinity()));
+        if (now - unsettledSince >= std::max(ostrel::FrameGate::mediaFloor, policy_.heartbeat)) {
+            settlingSince = unsettledSince;
+        }
+    }
+    const ostrel::AppCategory category = ostrel::AppCatalog::category(app.bundleID);
+    const bool mediaApp = category == ostrel::AppCategory::media || category == ostrel::AppCategory::call;
+    const DisplayCapturer::ChangeState change = capturer.changeState();
+    bool mediaLike = mediaApp && isActive;
+    // A screen that keeps moving while the user gives no input counts as media.
+    if (!mediaLike && idle > motionIdle) {
+        mediaLike = capturer.isContinuouslyChanging(now);
+    }
+    ostrel::GateInput input{now,  state.lastCaptureAt, change.changed, change.dirtyAccumulated,
+                            idle, settlingSince,       mediaLike};
+    // Input goes to the active window: another display's small changes are no typing of the user's.
+    input.inputSinceLastCapture = isActive && state.lastCaptureAt && idle < now - *state.lastCaptureAt;
+    return input;
 }
 
 bool Recorder::picturesStillWait(const FrontmostApp& app, double now,
@@ -173,8 +226,6 @@ std::map<std::uint32_t, std::uint64_t> Recorder::windowChanges() const {
 
 void Recorder::tickDisplays(const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
                             double now, ostrel::Time date, double idle) {
-    const ostrel::AppCategory category = ostrel::AppCatalog::category(app.bundleID);
-    const bool mediaApp = category == ostrel::AppCategory::media || category == ostrel::AppCategory::call;
     // This tick looks at every picture that came before it.
     lookAtReleasedPicture_ = false;
     for (const auto& [display, capturer] : capturers_) {
@@ -198,28 +249,7 @@ void Recorder::tickDisplays(const FrontmostApp& app, const WindowSnapshot& windo
             }
         }
         states_[display] = state;
-        // Windows that keep coming and going restart the settle wait at every tick; such a screen
-        // is kept as often as a continuously changing one, not never.
-        std::optional<double> settlingSince = state.contextChangedAt;
-        if (state.firstContextChangeAt) {
-            const double unsettledSince =
-                std::max(*state.firstContextChangeAt,
-                         state.lastCaptureAt.value_or(-std::numeric_limits<double>::infinity()));
-            if (now - unsettledSince >= std::max(ostrel::FrameGate::mediaFloor, policy_.heartbeat)) {
-                settlingSince = unsettledSince;
-            }
-        }
-
-        const DisplayCapturer::ChangeState change = capturer->changeState();
-        bool mediaLike = mediaApp && isActive;
-        // A screen that keeps moving while the user gives no input counts as media.
-        if (!mediaLike && idle > motionIdle) {
-            mediaLike = capturer->isContinuouslyChanging(now);
-        }
-        ostrel::GateInput input{now,  state.lastCaptureAt, change.changed, change.dirtyAccumulated,
-                                idle, settlingSince,       mediaLike};
-        // Input goes to the active window: another display's small changes are no typing of the user's.
-        input.inputSinceLastCapture = isActive && state.lastCaptureAt && idle < now - *state.lastCaptureAt;
+        const ostrel::GateInput input = gateInput(state, *capturer, isActive, app, now, idle);
         // While the user types between heartbeats no picture could be kept: the stream takes none,
         // and what changed shows in the first picture after.
         const bool wasHeld = capturer->picturesHeld();

@@ -488,6 +488,40 @@ TEST_F(RecorderCaptureTest, AStillScreenIsReadAgainOnlyOnceANewPictureOrAnotherA
     EXPECT_EQ(stored(1).appBundleID, "org.example.Terminal");
 }
 
+TEST_F(RecorderCaptureTest, AScreenThatKeepsMovingHasItsWindowReadOnlyWhenTheGateCouldKeepIt) {
+    show(terminalPID, "xterm", "XTerm", "Clock", {});
+    deliver(screen());
+    ASSERT_TRUE(tickUntilSaved(1));
+    // A clock's hand moves a visible share every second while nobody is at the keyboard: once that counts
+    // as motion, such a screen is kept at most once a media floor.
+    userIdle.seconds = 1000;
+    int second = 0;
+    const auto sweep = [&] {
+        ++second;
+        clock.advance(1);
+        // Under windows the stream says are as they were.
+        stream().deliver(
+            {DisplaySample::Status::complete,
+             std::make_shared<ostrel::BGRAImage>(screen({{400.0 + 8 * (second % 20), 200, 8, 40}})),
+             std::vector<Rect>{{0, 0, 5, 540}}, std::nullopt, std::nullopt, 7});
+        tick();
+    };
+    for (int i = 0; i < 20; ++i) {
+        sweep();
+    }
+    const int reads = windowServer.reads;
+    int sweeps = 0;
+    bool rested = false;
+    while (windowServer.reads == reads && sweeps <= ostrel::FrameGate::mediaFloor) {
+        sweep();
+        ++sweeps;
+        rested = rested || ticksRest();
+    }
+    EXPECT_GT(sweeps, 100) << "the window is not read again for the seconds nothing could be kept";
+    EXPECT_LE(sweeps, ostrel::FrameGate::mediaFloor) << "it is once the gate could keep the screen";
+    EXPECT_FALSE(rested) << "the ticks go on meanwhile";
+}
+
 TEST_F(RecorderCaptureTest, AChangeMadeWhileTypingIsKeptOnceTypingStopsWithoutANewPicture) {
     show(editorPID, editor, "Editor", "Draft", {longDraft});
     deliver(picture());
