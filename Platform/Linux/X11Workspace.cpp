@@ -138,9 +138,11 @@ void X11Workspace::followActiveWindow() {
     if (active == followed_) {
         return;
     }
-    // Checked requests: a window gone meanwhile leaves no error among the events.
+    // Checked requests: a window gone meanwhile leaves no error among the events. Its end is followed
+    // too: a window manager that finds no other window to take the focus may leave the active window
+    // named after it was destroyed.
     const std::uint32_t none = 0;
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     if (followed_ != XCB_NONE) {
         free(xcb_request_check(
             events->connection(),
@@ -165,7 +167,11 @@ void X11Workspace::propertiesChanged(const X11EventWatcher::Events& events) {
     bool activeChanged = false;
     bool clientsChanged = false;
     for (const auto& event : events) {
-        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+        if ((event->response_type & ~0x80) == XCB_DESTROY_NOTIFY) {
+            activeChanged =
+                activeChanged ||
+                reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get())->window == followed_;
+        } else if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
             const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
             if (property->window == x11_->root()) {
                 activeChanged = activeChanged || property->atom == active;

@@ -677,6 +677,32 @@ TEST_F(X11LayerTest, ReportsTheFrontmostApplicationAndItsChanges) {
     EXPECT_EQ(workspace.frontmostApplication(), changes.back());
 }
 
+TEST_F(X11LayerTest, AnApplicationWhoseActiveWindowWasDestroyedIsNoLongerFrontmost) {
+    X11Workspace workspace(x11, noDesktopFiles);
+    std::vector<std::optional<RunningApplication>> changes;
+    workspace.setActivationHandler(
+        [&](std::optional<RunningApplication> application) { changes.push_back(application); });
+    std::int32_t gone = 0;
+    {
+        desktoptest::InstalledProgram xterm("xterm", {"-title", "Leaving Xterm"});
+        ASSERT_TRUE(xterm.started());
+        gone = xterm.pid();
+        QString window;
+        ASSERT_TRUE(
+            desktoptest::waitUntil([&] { return !(window = windowIDOf(gone, "Leaving Xterm")).isEmpty(); }));
+        desktoptest::runTool("xdotool", {"windowactivate", "--sync", window});
+        ASSERT_TRUE(desktoptest::waitUntil(
+            [&] { return !changes.empty() && changes.back() && changes.back()->pid == gone; }));
+    }
+    // Where no other window takes the focus, the window manager goes on naming the destroyed window as
+    // the active one.
+    const auto named = [&](const std::optional<RunningApplication>& application) {
+        return application && application->pid == gone;
+    };
+    EXPECT_TRUE(desktoptest::waitUntil([&] { return !named(changes.back()); }));
+    EXPECT_FALSE(named(workspace.frontmostApplication()));
+}
+
 TEST_F(X11LayerTest, ReportsAnApplicationOnceWhenItShowsItsFirstWindow) {
     FixtureApp running;
     ASSERT_TRUE(running.started());
