@@ -27,6 +27,20 @@ cpu_seconds() {
 run_seconds() {
   cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%.9f\n", ns / 1e9 }'
 }
+# "<thread id> <processor nanoseconds>" for every thread of a process, the scheduler's own count.
+thread_run_ns() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    awk -v tid="${task##*/}" '{ print tid, $1 }' "$task/schedstat" 2>/dev/null || true
+  done
+}
+# Processor seconds, to the nanosecond, that the threads of a process used between the thread_run_ns
+# files $1 (taken before) and $2 (after); a thread started meanwhile counts from none, one that ended
+# is not counted.
+run_seconds_between() {
+  awk 'NR == FNR { before[$1] = $2; next } { used = $2 - before[$1]; if (used > 0) ns += used }
+    END { printf "%.9f\n", ns / 1e9 }' "$1" "$2"
+}
 # "<thread id> <thread name> <processor seconds>" for every thread of a process.
 thread_seconds() {
   local tick
