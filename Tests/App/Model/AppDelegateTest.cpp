@@ -403,6 +403,8 @@ TEST_F(AppDelegateTest, EndingDrainsTrackingRecordingAndTheResourceFigures) {
     ASSERT_TRUE(saveAMoment(40));
     ASSERT_EQ(borrowed->recorder().openSegmentPaths().size(), 1u);
 
+    // The monitor takes its first sample on its own queue once it starts.
+    ASSERT_TRUE(eventually([&] { return processResources.samples() >= 1; }));
     const int samples = processResources.samples();
     delegate->applicationWillTerminate();
     EXPECT_FALSE(borrowed->tracker().isEnabled());
