@@ -110,6 +110,13 @@ class RecorderCaptureTest : public RecorderFixture {
                           std::vector<Rect>{{0, 0, image.width * dirt, double(image.height)}},
                           std::move(regions)});
     }
+    // Hands over a picture whose `changed` parts changed, under windows the stream says are as they were
+    // in its pictures of this `version`.
+    void deliverUnderWindows(const ostrel::BGRAImage& image, const std::vector<Rect>& changed,
+                             std::uint64_t version) {
+        stream().deliver({DisplaySample::Status::complete, std::make_shared<ostrel::BGRAImage>(image),
+                          changed, std::nullopt, std::nullopt, version});
+    }
     platform::FakeStreamRecord& stream() { return *capture.runningStreams().at(0); }
     // Hands over a picture, then ticks `ticks` times a second apart.
     void deliverAndTick(int ticks) {
@@ -417,9 +424,7 @@ TEST_F(RecorderCaptureTest, AStillScreenIsReadAgainOnlyOnceANewPictureOrAnotherA
     // A picture too small a change to keep, under windows the stream says are as they were (a
     // blinking caret), leaves them resting; the resting tick looks at what it adds up to.
     const auto underWindows = [&](std::uint64_t version) {
-        const ostrel::BGRAImage image = picture();
-        stream().deliver({DisplaySample::Status::complete, std::make_shared<ostrel::BGRAImage>(image),
-                          std::vector<Rect>{{0, 0, 1, 1}}, std::nullopt, std::nullopt, version});
+        deliverUnderWindows(picture(), {{0, 0, 1, 1}}, version);
         drain();
     };
     underWindows(7);
@@ -499,11 +504,7 @@ TEST_F(RecorderCaptureTest, AScreenThatKeepsMovingHasItsWindowReadOnlyWhenTheGat
     const auto sweep = [&] {
         ++second;
         clock.advance(1);
-        // Under windows the stream says are as they were.
-        stream().deliver(
-            {DisplaySample::Status::complete,
-             std::make_shared<ostrel::BGRAImage>(screen({{400.0 + 8 * (second % 20), 200, 8, 40}})),
-             std::vector<Rect>{{0, 0, 5, 540}}, std::nullopt, std::nullopt, 7});
+        deliverUnderWindows(screen({{400.0 + 8 * (second % 20), 200, 8, 40}}), {{0, 0, 5, 540}}, 7);
         tick();
     };
     for (int i = 0; i < 20; ++i) {
