@@ -5,11 +5,13 @@
 #include "Rules/PrivacyRules.h"
 #include "Runtime/MainThread.h"
 #include "Storage/MemoryStore.h"
+#include "Store/LocalDay.h"
 #include "Store/StoreHub.h"
 
 #include <unistd.h>
 
 #include <mutex>
+#include <utility>
 
 namespace vesperline {
 
@@ -29,7 +31,8 @@ Recorder::Recorder(StoreHub& hub, Services services)
       judge_(inspector_, services.windowServer, services.workspace),
       segments_(hub, services.videoFiles, services.freeSpace),
       policy_(ostrel::PolicyEngine::policy(config_.mode, power_, config_.textOnly, config_.ocrOnBattery)),
-      lastFlush_(services.clock.uptime()), mainContext_(std::make_unique<QObject>()),
+      lastFlush_(services.clock.uptime()), statsDay_(ostrel::MemoryStore::dayKey(services.clock.now())),
+      statsDayEnds_(LocalDay::next(services.clock.now())), mainContext_(std::make_unique<QObject>()),
       handle_(std::make_shared<Handle>()), streams_(".streams", QThread::LowPriority),
       queue_(".recorder", QThread::LowPriority) {
     handle_->recorder = this;
@@ -328,12 +331,13 @@ void Recorder::tellWhyNoPictures(const std::string& reason) {
 void Recorder::flushStats(bool force) {
     const double now = services_.clock.uptime();
     const ostrel::Time date = services_.clock.now();
-    // What was counted since the last flush belongs to that flush's day: the first tick of a new day
-    // writes it there, so the last minute before midnight is not booked to the next day.
-    const std::string day = ostrel::MemoryStore::dayKey(date - (now - lastFlush_));
-    if (!force && now - lastFlush_ < statsFlushInterval && day == ostrel::MemoryStore::dayKey(date)) {
+    if (!force && now - lastFlush_ < statsFlushInterval && date < statsDayEnds_) {
         return;
     }
+    // What was counted since the last flush belongs to that flush's day: the first tick of a new day
+    // writes it there, so the last minute before midnight is not booked to the next day.
+    const std::string day = std::exchange(statsDay_, ostrel::MemoryStore::dayKey(date));
+    statsDayEnds_ = LocalDay::next(date);
     lastFlush_ = now;
     if (pendingStats_.isEmpty()) {
         return;

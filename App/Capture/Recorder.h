@@ -344,6 +344,9 @@ class Recorder final {
     bool pendingRestart_ = false;
     ostrel::StatsDelta pendingStats_;
     double lastFlush_ = 0;
+    // The local day of the last flush, and when the next one begins.
+    std::string statsDay_;
+    ostrel::Time statsDayEnds_ = 0;
     SkipReason lastSkip_ = SkipReason::none();
     // The context whose window failed its checks last, and why.
     std::optional<std::pair<std::string, SkipReason>> frontSkip_;
