@@ -28,7 +28,10 @@ void Recorder::tick() {
     segments_.closeIdle(date, idleSegmentInterval);
 
     const std::optional<FrontmostApp> app = services_.frontmost.current();
+    // No application in front: nothing is kept until one comes, which wakes the ticks.
     if (!app) {
+        lookedAt_.reset();
+        rest();
         return;
     }
     // This program's windows, in this process or another: nothing to keep, but nothing private either.

@@ -1235,6 +1235,24 @@ TEST_F(RecorderCaptureTest, TheStreamFollowsTheFrontmostWindowToItsDisplay) {
     EXPECT_TRUE(skips.empty()) << "no frontmost application: the reason stays as it was";
 }
 
+// With no application in front (the desktop shown, a clock that takes no focus) nothing is kept, so
+// nothing is looked at every second: the ticks rest until an application comes to the front.
+TEST_F(RecorderCaptureTest, WithNoApplicationInFrontTheTicksRestUntilOneComes) {
+    frontmost.update(std::nullopt);
+    for (int i = 0; i < 3; ++i) {
+        deliver(picture(), 0.5);
+        clock.advance(1);
+        tick();
+        EXPECT_TRUE(ticksRest()) << "a change " << i;
+    }
+    EXPECT_TRUE(saved.empty());
+    show(editorPID, editor, "Editor", "Draft", {longDraft});
+    drain();
+    EXPECT_FALSE(ticksRest()) << "an application in front wakes the ticks";
+    ASSERT_TRUE(tickUntilSaved(1));
+    EXPECT_EQ(stored(0).appBundleID, editor);
+}
+
 // Capture is held while moments are deleted. What the screen still shows once the hold ends is what
 // the deleted moments held: a click back into the window (input, the window drawn again) keeps none
 // of it again, neither its picture nor its lines, until the screen changes.
