@@ -5,6 +5,7 @@
 #include "Platform/SampleRegions.h"
 #include "Rules/FrameGate.h"
 #include "Rules/ScreenWindow.h"
+#include "Rules/TileMask.h"
 #include "Support/BGRAImage.h"
 #include "Support/Time.h"
 
@@ -113,6 +114,11 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     // Gives back the changed share of a picture that was taken but not kept, so that the change
     // since the last kept picture goes on adding up. It marks no change: only a new picture does.
     void carryOverChange(double dirtyFraction);
+    // Where a look found a picture that repeats the last kept one but for `tiles` (less than the
+    // share a repeat may differ in): until `until` (uptime), a change that falls only there is not
+    // counted again, so that what keeps changing in one place (a clock, a caret, a counter) is not
+    // looked at again and again. A take ends it.
+    void lookedAtRepeat(ostrel::TileMask tiles, double until);
     // Forgets the picture and the change state; the window lists and the history stay.
     void resetLatest();
     // Whether at least 80% of the 12 or more samples of the last 30 s changed 4% of the screen or more.
@@ -134,7 +140,16 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
 
     DisplayCapturer(std::uint32_t displayID, platform::DisplayCapture& capture, WindowList& windowList,
                     const ostrel::Clock& clock);
-    static double changedFraction(const platform::DisplaySample& sample, double width, double height);
+    // What a sample changed: the share of the screen it says changed, and of that the share counted
+    // towards the change since the last take (not what falls where a look found a repeat).
+    struct Change {
+        double fraction = 0;
+        double counted = 0;
+    };
+    // Measures a complete sample's change and marks where it fell; under the lock.
+    Change measure(const platform::DisplaySample& sample, double now);
+    // Forgets the change since the last take; under the lock.
+    void forgetChange();
     // The windows as the list reads them, read again unless the stream says they are as they were
     // when last read: a living screen whose windows stay put costs no read of them per picture.
     std::vector<ostrel::ScreenWindow> windowsAt(std::optional<std::uint64_t> windowsVersion);
@@ -161,6 +176,9 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     std::vector<ostrel::ScreenWindow> windowsRead_;
     std::optional<std::uint64_t> windowsReadAt_;
     double dirtyAccumulated_ = 0;
+    // Where a change is not counted until `repeatUntil_`; see `lookedAtRepeat`.
+    ostrel::TileMask repeatTiles_;
+    double repeatUntil_ = 0;
     bool changed_ = false;
     std::uint64_t pictures_ = 0;
     std::uint64_t windowChanges_ = 0;

@@ -93,6 +93,10 @@ class Recorder final {
         // The last kept picture's tiles, masks applied: what tells how much a picture changed since.
         // Shared, so that the state is copied at every tick without them.
         std::shared_ptr<const ostrel::PictureTiles> lastTiles;
+        // Where the repeats of the kept picture found lately differ from it: a change that falls only
+        // there is not counted again until `repeatsUntil`.
+        std::shared_ptr<const ostrel::TileMask> repeatTiles;
+        double repeatsUntil = 0;
         std::optional<std::string> capturedContext;
         std::optional<std::string> pendingContext;
         std::optional<double> contextChangedAt;
@@ -258,6 +262,9 @@ class Recorder final {
     void captureFrame(std::uint32_t display, DisplayCapturer& capturer, bool isActive,
                       const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
                       double now, ostrel::Time date, bool inputSinceLastCapture);
+    // Tells the display's capturer where a picture found a repeat of the kept one differs from it.
+    void lookedAtRepeat(DisplayState& state, DisplayCapturer& capturer, ostrel::TileMask differing,
+                        double now);
     void captureTextOnly(const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
                          std::uint32_t display, ostrel::Time date, double now, double idle);
     void skip(const SkipReason& reason, bool dropFrames, double now);

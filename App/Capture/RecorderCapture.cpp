@@ -300,6 +300,9 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     comparison.inputSinceLastCapture = inputSinceLastCapture;
     if (state.capturedContext == context && ostrel::FrameGate::isDuplicate(comparison)) {
         state.lastCaptureAt = now;
+        if (state.lastTiles) {
+            lookedAtRepeat(state, capturer, tiles.differing(*state.lastTiles), now);
+        }
         // The kept picture stays what the next one is compared with: what this one changed is counted
         // again then, not added up.
         passOver(comparison.changedShare);
@@ -399,6 +402,25 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     kept.lastTiles = std::make_shared<const ostrel::PictureTiles>(std::move(tiles));
     kept.capturedContext = context;
     states_[display] = std::move(kept);
+}
+
+void Recorder::lookedAtRepeat(DisplayState& state, DisplayCapturer& capturer, ostrel::TileMask differing,
+                              double now) {
+    // What keeps changing only where the repeats differ from the kept picture (a clock, a blinking
+    // caret, a counter) is not looked at again until a screen that keeps moving would be kept again.
+    // The places add up, so that a caret found on and then off stays quiet, but never to more than a
+    // repeat may differ in.
+    if (state.repeatTiles && now < state.repeatsUntil) {
+        ostrel::TileMask together = *state.repeatTiles;
+        together.add(differing);
+        if (together.markedShare() < ostrel::FrameGate::duplicateDirtLimit) {
+            differing = std::move(together);
+        }
+    } else {
+        state.repeatsUntil = now + std::max(ostrel::FrameGate::mediaFloor, policy_.heartbeat);
+    }
+    state.repeatTiles = std::make_shared<const ostrel::TileMask>(std::move(differing));
+    capturer.lookedAtRepeat(*state.repeatTiles, state.repeatsUntil);
 }
 
 void Recorder::captureTextOnly(const FrontmostApp& app, const WindowSnapshot& window,

@@ -12,6 +12,8 @@ namespace ostrel::FrameGate {
 inline constexpr double minimumDirtyFraction = 0.003;
 // Shortest spacing between saves of a screen that changes all the time (media, calls).
 inline constexpr double mediaFloor = 180;
+// Largest changed share, below it, in which a repeat may differ from the last kept picture.
+inline constexpr double duplicateDirtLimit = 0.01;
 
 // Whether the latest frame of a display is worth saving now. Reads only `minInterval` and `heartbeat`
 // of the policy. A comparison with a value that is not a number fails.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Rules/TileMask.h"
 #include "Support/BGRAImage.h"
 
 #include <cstdint>
@@ -23,6 +24,9 @@ struct PictureTiles {
     // The share of this picture's area, 0 to 1, whose tiles differ from `earlier`'s; 1 when the two
     // pictures differ in size or either has no pixels.
     double changedShare(const PictureTiles& earlier) const;
+    // The tiles that differ from `earlier`'s; all when the two pictures differ in size or either has no
+    // pixels.
+    TileMask differing(const PictureTiles& earlier) const;
 
     bool operator==(const PictureTiles&) const = default;
 };

@@ -2,6 +2,8 @@
 
 #include "Platform/DisplayCapture.h"
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -67,6 +69,7 @@ struct FakeStreamRecord {
             if (!stamped.filter) {
                 stamped.filter = samplingFilter;
             }
+            tellWhatDiffers(stamped);
             lastDelivered = stamped;
             receiver = output;
         }
@@ -126,6 +129,37 @@ struct FakeStreamRecord {
     DisplayStream::GrabHandler beforeGrab;
 
   private:
+    // A real stream tells of at least the pixels that differ from its picture before, whatever the
+    // test says was drawn: the box around them is added to the parts that changed.
+    void tellWhatDiffers(DisplaySample& sample) const {
+        if (!sample.dirtyRects || !sample.image || !lastDelivered || !lastDelivered->image) {
+            return;
+        }
+        const ostrel::BGRAImage& now = *sample.image;
+        const ostrel::BGRAImage& before = *lastDelivered->image;
+        if (now.width != before.width || now.height != before.height) {
+            sample.dirtyRects->push_back({0, 0, double(now.width), double(now.height)});
+            return;
+        }
+        int left = now.width;
+        int top = now.height;
+        int right = 0;
+        int bottom = 0;
+        for (int y = 0; y < now.height; ++y) {
+            for (int x = 0; x < now.width; ++x) {
+                if (std::memcmp(now.row(y) + 4 * x, before.row(y) + 4 * x, 4) != 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    top = std::min(top, y);
+                    bottom = y + 1;
+                }
+            }
+        }
+        if (right > left) {
+            sample.dirtyRects->push_back(
+                {double(left), double(top), double(right - left), double(bottom - top)});
+        }
+    }
     static DisplaySample joined(const DisplaySample& earlier, const DisplaySample& later) {
         DisplaySample sample = later;
         if (earlier.dirtyRects && later.dirtyRects) {

@@ -135,6 +135,40 @@ TEST_F(DisplayCapturerTest, ChangeAccumulatesUntilTakenAndIsReportedAtMostWhole)
     EXPECT_FALSE(capturer->changeState().changed);
 }
 
+TEST_F(DisplayCapturerTest, AChangeOnlyWhereALookFoundARepeatCountsAgainOnceItsTimeIsOverOrAfterATake) {
+    deliver(withDirt(0.1));
+    capturer->latestFrame();
+    ostrel::TileMask repeat(200, 100);
+    repeat.mark(Rect{0, 0, 32, 16}); // the first two tiles
+    const auto counted = [&](const std::vector<Rect>& dirty) {
+        const double before = capturer->changeState().dirtyAccumulated;
+        deliver(picture(dirty));
+        return capturer->changeState().dirtyAccumulated - before;
+    };
+    const double area = 200 * 100;
+    capturer->lookedAtRepeat(repeat, clock.uptime() + 180);
+    const struct {
+        const char* name;
+        std::vector<Rect> dirty;
+        double counted;
+    } cases[] = {
+        {"only there", {{4, 4, 20, 8}}, 0},
+        {"partly beside it", {{24, 0, 16, 16}}, 8 * 16 / area},
+        {"elsewhere", {{100, 50, 10, 10}}, 100 / area},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(counted(c.dirty), c.counted) << c.name;
+        EXPECT_TRUE(capturer->changeState().changed) << c.name << ": a change all the same";
+    }
+    clock.advance(180);
+    EXPECT_DOUBLE_EQ(counted({{4, 4, 20, 8}}), 160 / area) << "its time is over";
+
+    capturer->lookedAtRepeat(repeat, clock.uptime() + 180);
+    EXPECT_DOUBLE_EQ(counted({{4, 4, 20, 8}}), 0);
+    capturer->latestFrame();
+    EXPECT_DOUBLE_EQ(counted({{4, 4, 20, 8}}), 160 / area) << "a take ends it";
+}
+
 TEST_F(DisplayCapturerTest, KeepsTheWindowListsOfTheLastTwoPictures) {
     browserAt(0);
     deliver(withDirt(0.1));

@@ -523,6 +523,44 @@ TEST_F(RecorderCaptureTest, AScreenThatKeepsMovingHasItsWindowReadOnlyWhenTheGat
     EXPECT_FALSE(rested) << "the ticks go on meanwhile";
 }
 
+TEST_F(RecorderCaptureTest, WhatKeepsChangingWhereALookFoundARepeatIsLookedAtAgainOnlyAfterAMediaFloor) {
+    show(terminalPID, "xterm", "XTerm", "Clock", {});
+    deliver(screen());
+    ASSERT_TRUE(tickUntilSaved(1));
+    userIdle.seconds = 1000;
+    // A clock's seconds, drawn again every second in one place; alone no visible change, but they add up
+    // to one within seconds, and what the look then finds repeats the kept picture.
+    int second = 0;
+    const auto clockTicks = [&](std::vector<Rect> marks) {
+        ++second;
+        clock.advance(1);
+        marks.push_back({600.0 + 8 * (second % 2), 100, 8, 16});
+        deliverUnderWindows(screen(marks), {}, 7);
+        tick();
+    };
+    for (int i = 0; i < 40; ++i) {
+        clockTicks({});
+    }
+    EXPECT_EQ(saved.size(), 1u) << "repeats";
+    const int reads = windowServer.reads;
+    int quiet = 0;
+    while (windowServer.reads == reads && quiet <= 2 * ostrel::FrameGate::mediaFloor) {
+        EXPECT_TRUE(ticksRest()) << "at " << second << " s";
+        clockTicks({});
+        ++quiet;
+    }
+    EXPECT_GT(quiet, 100) << "the clock's seconds are not looked at again and again";
+    EXPECT_LE(quiet, ostrel::FrameGate::mediaFloor) << "but once a moving screen would be kept again";
+
+    // What changes beside them is looked at as before: a line printed.
+    for (int i = 0; i < 40; ++i) {
+        clockTicks({});
+    }
+    const int beforeTheLine = windowServer.reads;
+    clockTicks({{100, 300, 400, 16}});
+    EXPECT_GT(windowServer.reads, beforeTheLine);
+}
+
 TEST_F(RecorderCaptureTest, AChangeMadeWhileTypingIsKeptOnceTypingStopsWithoutANewPicture) {
     show(editorPID, editor, "Editor", "Draft", {longDraft});
     deliver(picture());
