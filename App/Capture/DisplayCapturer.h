@@ -63,9 +63,11 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     // Called after a new picture was received, on the stream's thread; `released` for the first one
     // after a hold ended: the picture of all that changed while held; `noticeable` when its windows may
     // have changed or the change since the last take reached what the gate counts as visible (a
-    // blinking caret or a ticking clock's hand alone does not); `sincePrevious`, the seconds since the
-    // picture before (infinite for the first).
-    using PictureHandler = std::function<void(bool released, bool noticeable, double sincePrevious)>;
+    // blinking caret or a ticking clock's hand alone does not); `counted` when some of its change
+    // counted towards that (not all of it fell where a look found a repeat); `sincePrevious`, the
+    // seconds since the picture before (infinite for the first).
+    using PictureHandler =
+        std::function<void(bool released, bool noticeable, bool counted, double sincePrevious)>;
 
     static constexpr std::size_t dirtHistoryLength = 64;
     static constexpr double motionWindow = 30.0;

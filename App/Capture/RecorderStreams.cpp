@@ -171,15 +171,16 @@ void Recorder::streamWork(std::vector<std::shared_ptr<DisplayCapturer>> stopping
             });
             capturer->setOnPicture([handle = std::weak_ptr<Handle>(handle_), resting = resting_,
                                     userIdle = &services_.userIdle,
-                                    id](bool released, bool noticeable, double sincePrevious) {
+                                    id](bool released, bool noticeable, bool counted, double sincePrevious) {
                 // What changes too little to wake the resting ticks (a blinking caret, a ticking clock)
                 // is looked at by the resting tick, unless the user gave input since the picture
-                // before: what they type is looked at as it comes. The idle time is asked only then.
+                // before: what they type is looked at as it comes. The idle time is asked only then,
+                // and not for a change that fell only where a look found a repeat (the caret's blink).
                 const auto inputMeanwhile = [&] {
                     const std::optional<double> idle = userIdle->secondsSinceLastInput();
                     return idle && *idle < sincePrevious;
                 };
-                if (released || (resting->load() && (noticeable || inputMeanwhile()))) {
+                if (released || (resting->load() && (noticeable || (counted && inputMeanwhile())))) {
                     if (const auto live = handle.lock()) {
                         post(live, [released, id](Recorder& recorder) {
                             released ? recorder.releasedPictureCame(id) : recorder.wake();

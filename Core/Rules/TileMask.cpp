@@ -24,8 +24,10 @@ TileMask::Span TileMask::span(const Rect& rect) const {
         return {};
     }
     constexpr double size = PictureTiles::tileSize;
-    return {static_cast<int>(std::floor(inside.minX() / size)), static_cast<int>(std::ceil(inside.maxX() / size)),
-            static_cast<int>(std::floor(inside.minY() / size)), static_cast<int>(std::ceil(inside.maxY() / size))};
+    return {static_cast<int>(std::floor(inside.minX() / size)),
+            static_cast<int>(std::ceil(inside.maxX() / size)),
+            static_cast<int>(std::floor(inside.minY() / size)),
+            static_cast<int>(std::ceil(inside.maxY() / size))};
 }
 
 Rect TileMask::tile(int column, int row) const {

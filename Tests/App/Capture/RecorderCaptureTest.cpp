@@ -531,25 +531,33 @@ TEST_F(RecorderCaptureTest, WhatKeepsChangingWhereALookFoundARepeatIsLookedAtAga
     // A clock's seconds, drawn again every second in one place; alone no visible change, but they add up
     // to one within seconds, and what the look then finds repeats the kept picture.
     int second = 0;
-    const auto clockTicks = [&](std::vector<Rect> marks) {
+    const auto clockTicks = [&](std::vector<Rect> marks, bool ticks = true) {
         ++second;
         clock.advance(1);
         marks.push_back({600.0 + 8 * (second % 2), 100, 8, 16});
         deliverUnderWindows(screen(marks), {}, 7);
-        tick();
+        if (ticks) {
+            tick();
+        }
     };
     for (int i = 0; i < 40; ++i) {
         clockTicks({});
     }
     EXPECT_EQ(saved.size(), 1u) << "repeats";
+    // The resting ticks come ten seconds apart.
     const int reads = windowServer.reads;
-    int quiet = 0;
-    while (windowServer.reads == reads && quiet <= 2 * ostrel::FrameGate::mediaFloor) {
+    const int idleAsked = userIdle.asked;
+    for (int i = 1; i <= 100; ++i) {
         EXPECT_TRUE(ticksRest()) << "at " << second << " s";
+        clockTicks({}, i % 10 == 0);
+    }
+    EXPECT_EQ(windowServer.reads, reads) << "the clock's seconds are not looked at again and again";
+    EXPECT_LE(userIdle.asked - idleAsked, 10) << "nor is the user's idle time asked at each";
+    int quiet = 100;
+    while (windowServer.reads == reads && quiet <= 2 * ostrel::FrameGate::mediaFloor) {
         clockTicks({});
         ++quiet;
     }
-    EXPECT_GT(quiet, 100) << "the clock's seconds are not looked at again and again";
     EXPECT_LE(quiet, ostrel::FrameGate::mediaFloor) << "but once a moving screen would be kept again";
 
     // What changes beside them is looked at as before: a line printed.
