@@ -34,6 +34,7 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     struct Snapshot {
         std::shared_ptr<const ostrel::BGRAImage> image; // none when there is no picture
         double dirtyFraction = 0;                       // changed share since the last take, at most 1
+        ostrel::TileMask drawnTiles; // where the stream said the screen changed since the last take
         double width = 0;
         double height = 0;
         double latestAt = 0; // uptime when the picture arrived
@@ -178,6 +179,8 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     std::vector<ostrel::ScreenWindow> windowsRead_;
     std::optional<std::uint64_t> windowsReadAt_;
     double dirtyAccumulated_ = 0;
+    // Where the stream said the screen changed since the last take.
+    ostrel::TileMask drawnTiles_;
     // Where a change is not counted until `repeatUntil_`; see `lookedAtRepeat`.
     ostrel::TileMask repeatTiles_;
     double repeatUntil_ = 0;

@@ -262,9 +262,10 @@ class Recorder final {
     void captureFrame(std::uint32_t display, DisplayCapturer& capturer, bool isActive,
                       const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
                       double now, ostrel::Time date, bool inputSinceLastCapture);
-    // Tells the display's capturer where a picture found a repeat of the kept one differs from it.
+    // Tells the display's capturer where a picture found a repeat of the kept one differs from it, and
+    // where the stream said it was `drawn` since the last look.
     void lookedAtRepeat(DisplayState& state, DisplayCapturer& capturer, ostrel::TileMask differing,
-                        double now);
+                        const ostrel::TileMask& drawn, double now);
     void captureTextOnly(const FrontmostApp& app, const WindowSnapshot& window, const std::string& context,
                          std::uint32_t display, ostrel::Time date, double now, double idle);
     void skip(const SkipReason& reason, bool dropFrames, double now);

@@ -301,7 +301,7 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     if (state.capturedContext == context && ostrel::FrameGate::isDuplicate(comparison)) {
         state.lastCaptureAt = now;
         if (state.lastTiles) {
-            lookedAtRepeat(state, capturer, tiles.differing(*state.lastTiles), now);
+            lookedAtRepeat(state, capturer, tiles.differing(*state.lastTiles), snapshot.drawnTiles, now);
         }
         // The kept picture stays what the next one is compared with: what this one changed is counted
         // again then, not added up.
@@ -405,20 +405,19 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
 }
 
 void Recorder::lookedAtRepeat(DisplayState& state, DisplayCapturer& capturer, ostrel::TileMask differing,
-                              double now) {
-    // What keeps changing only where the repeats differ from the kept picture (a clock, a blinking
-    // caret, a counter) is not looked at again until a screen that keeps moving would be kept again.
-    // The places add up, so that a caret found on and then off stays quiet, but never to more than a
-    // repeat may differ in.
+                              const ostrel::TileMask& drawn, double now) {
+    // What keeps changing only where a repeat differs from the kept picture (a clock, a blinking caret,
+    // a counter) is not looked at again until a screen that keeps moving would be kept again. With
+    // those places go the places of the repeats found lately, so that a caret found on and then off
+    // stays quiet, and those drawn again since the last look (a clock's colon, the same every second),
+    // but never more than a repeat may differ in.
+    constexpr double most = ostrel::FrameGate::duplicateDirtLimit;
     if (state.repeatTiles && now < state.repeatsUntil) {
-        ostrel::TileMask together = *state.repeatTiles;
-        together.add(differing);
-        if (together.markedShare() < ostrel::FrameGate::duplicateDirtLimit) {
-            differing = std::move(together);
-        }
+        differing.addBelow(*state.repeatTiles, most);
     } else {
         state.repeatsUntil = now + std::max(ostrel::FrameGate::mediaFloor, policy_.heartbeat);
     }
+    differing.addBelow(drawn, most);
     state.repeatTiles = std::make_shared<const ostrel::TileMask>(std::move(differing));
     capturer.lookedAtRepeat(*state.repeatTiles, state.repeatsUntil);
 }

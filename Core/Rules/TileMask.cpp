@@ -65,6 +65,16 @@ void TileMask::add(const TileMask& other) {
     }
 }
 
+bool TileMask::addBelow(const TileMask& other, double share) {
+    TileMask together = *this;
+    together.add(other);
+    if (together.markedShare() >= share) {
+        return false;
+    }
+    *this = std::move(together);
+    return true;
+}
+
 double TileMask::areaOutside(const Rect& rect) const {
     const Span tiles = span(rect);
     double area = 0;

@@ -23,6 +23,8 @@ class TileMask {
     void mark(int column, int row);
     // Marks what `other` marks; everything when it is of a picture of another size.
     void add(const TileMask& other);
+    // Marks what `other` marks unless the marked share would reach `share`; whether it did.
+    bool addBelow(const TileMask& other, double share);
 
     // The pixels of `rect` that lie in the picture on tiles not marked.
     double areaOutside(const Rect& rect) const;

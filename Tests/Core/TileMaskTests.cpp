@@ -36,6 +36,12 @@ TEST(TileMask, MarksAddUpAndAMaskOfAnotherPictureMarksAll) {
     EXPECT_DOUBLE_EQ(mask.markedShare(), 8.0 * 4 / (40 * 20)) << "the corner tile is cut short";
     EXPECT_DOUBLE_EQ(mask.areaOutside({0, 0, 40, 20}), 40 * 20 - 8 * 4);
 
+    TileMask row(40, 20);
+    row.mark(Rect{0, 0, 40, 1});
+    EXPECT_FALSE(mask.addBelow(row, 0.5)) << "the first row is more than half";
+    EXPECT_DOUBLE_EQ(mask.markedShare(), 8.0 * 4 / (40 * 20)) << "and is not added";
+    EXPECT_TRUE(mask.addBelow(corner, 0.5));
+
     mask.add(TileMask(40, 21));
     EXPECT_DOUBLE_EQ(mask.markedShare(), 1) << "a picture of another size";
     EXPECT_DOUBLE_EQ(mask.areaOutside({0, 0, 40, 20}), 0);

@@ -528,14 +528,15 @@ TEST_F(RecorderCaptureTest, WhatKeepsChangingWhereALookFoundARepeatIsLookedAtAga
     deliver(screen());
     ASSERT_TRUE(tickUntilSaved(1));
     userIdle.seconds = 1000;
-    // A clock's seconds, drawn again every second in one place; alone no visible change, but they add up
-    // to one within seconds, and what the look then finds repeats the kept picture.
+    // A clock's seconds, drawn again every second in one place with the colon beside them (the same
+    // every time); alone no visible change, but they add up to one within seconds, and what the look
+    // then finds repeats the kept picture.
     int second = 0;
     const auto clockTicks = [&](std::vector<Rect> marks, bool ticks = true) {
         ++second;
         clock.advance(1);
         marks.push_back({600.0 + 8 * (second % 2), 100, 8, 16});
-        deliverUnderWindows(screen(marks), {}, 7);
+        deliverUnderWindows(screen(marks), {{640, 100, 8, 16}}, 7);
         if (ticks) {
             tick();
         }
