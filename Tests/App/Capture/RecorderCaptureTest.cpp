@@ -134,6 +134,14 @@ class RecorderCaptureTest : public RecorderFixture {
         }
         return saved.size() >= count;
     }
+    // Keeps a terminal window in front, then leaves the keyboard: what the tests of a clock start from.
+    bool keepAClockNobodyWatches() {
+        show(terminalPID, "xterm", "XTerm", "Clock", {});
+        deliver(screen());
+        const bool kept = tickUntilSaved(1);
+        userIdle.seconds = 1000;
+        return kept;
+    }
     // Moves time on by `seconds`, hands over a picture and ticks once.
     void tickWith(const ostrel::BGRAImage& image, double seconds = 3, double dirt = 0.005) {
         clock.advance(seconds);
@@ -494,12 +502,9 @@ TEST_F(RecorderCaptureTest, AStillScreenIsReadAgainOnlyOnceANewPictureOrAnotherA
 }
 
 TEST_F(RecorderCaptureTest, AScreenThatKeepsMovingHasItsWindowReadOnlyWhenTheGateCouldKeepIt) {
-    show(terminalPID, "xterm", "XTerm", "Clock", {});
-    deliver(screen());
-    ASSERT_TRUE(tickUntilSaved(1));
+    ASSERT_TRUE(keepAClockNobodyWatches());
     // A clock's hand moves a visible share every second while nobody is at the keyboard: once that counts
     // as motion, such a screen is kept at most once a media floor.
-    userIdle.seconds = 1000;
     int second = 0;
     const auto sweep = [&] {
         ++second;
@@ -524,10 +529,7 @@ TEST_F(RecorderCaptureTest, AScreenThatKeepsMovingHasItsWindowReadOnlyWhenTheGat
 }
 
 TEST_F(RecorderCaptureTest, WhatKeepsChangingWhereALookFoundARepeatIsLookedAtAgainOnlyAfterAMediaFloor) {
-    show(terminalPID, "xterm", "XTerm", "Clock", {});
-    deliver(screen());
-    ASSERT_TRUE(tickUntilSaved(1));
-    userIdle.seconds = 1000;
+    ASSERT_TRUE(keepAClockNobodyWatches());
     // A clock's seconds, drawn again every second in one place with the colon beside them (the same
     // every time); alone no visible change, but they add up to one within seconds, and what the look
     // then finds repeats the kept picture.
