@@ -117,10 +117,10 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     // Gives back the changed share of a picture that was taken but not kept, so that the change
     // since the last kept picture goes on adding up. It marks no change: only a new picture does.
     void carryOverChange(double dirtyFraction);
-    // Where a look found a picture that repeats the last kept one but for `tiles` (less than the
-    // share a repeat may differ in): until `until` (uptime), a change that falls only there is not
-    // counted again, so that what keeps changing in one place (a clock, a caret, a counter) is not
-    // looked at again and again. A take ends it.
+    // A look found a picture that repeats the last kept one; `tiles` are where it differs from it or
+    // was drawn again meanwhile (less than the share a repeat may differ in): until `until` (uptime),
+    // a change that falls only there is not counted again, so that what keeps changing in one place
+    // (a clock, a caret, a counter) is not looked at again and again. A take ends it.
     void lookedAtRepeat(ostrel::TileMask tiles, double until);
     // Forgets the picture and the change state; the window lists and the history stay.
     void resetLatest();

@@ -93,8 +93,8 @@ class Recorder final {
         // The last kept picture's tiles, masks applied: what tells how much a picture changed since.
         // Shared, so that the state is copied at every tick without them.
         std::shared_ptr<const ostrel::PictureTiles> lastTiles;
-        // Where the repeats of the kept picture found lately differ from it: a change that falls only
-        // there is not counted again until `repeatsUntil`.
+        // Where the repeats of the kept picture found lately differ from it or were drawn again: a
+        // change that falls only there is not counted again until `repeatsUntil`.
         std::shared_ptr<const ostrel::TileMask> repeatTiles;
         double repeatsUntil = 0;
         std::optional<std::string> capturedContext;
