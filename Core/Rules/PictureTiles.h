@@ -28,6 +28,12 @@ struct PictureTiles {
     // pixels.
     TileMask differing(const PictureTiles& earlier) const;
 
+    // Of `parts` (in pixels of the pictures), what lies on tiles where `now`'s pixels differ from
+    // `before`'s: each part cut to the runs of such tiles along each row of tiles. Parts that overlap
+    // give pieces that overlap. `parts` as they are when the two differ in size or either has no pixels.
+    static std::vector<Rect> differingParts(const BGRAImageView& now, const BGRAImageView& before,
+                                            const std::vector<Rect>& parts);
+
     bool operator==(const PictureTiles&) const = default;
 };
 

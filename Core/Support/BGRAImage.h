@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/Rect.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,6 +59,10 @@ struct BGRAImage {
     // Puts `w` x `h` tightly packed pixels as `opaqueCopy` takes them at (`x`, `y`), which the caller
     // keeps inside the picture.
     void putOpaque(const std::uint8_t* source, int x, int y, int w, int h);
+    // Puts them as `putOpaque` does, but only where they change the picture, in squares of `tileSize`
+    // pixels on the picture's grid: a square whose pixels stand as they were is read, not written. The
+    // parts of the squares written, in pixels of the picture, by rows of squares.
+    std::vector<Rect> putOpaqueChanges(const std::uint8_t* source, int x, int y, int w, int h, int tileSize);
 
     std::uint8_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * bytesPerRow; }
     const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * bytesPerRow; }

@@ -78,5 +78,57 @@ TEST(BGRAImage, PutOpaqueWritesOnlyItsRectangle) {
     }
 }
 
+// A screen's worth read again over the picture it was before is written only where it changed: squares
+// of the picture's grid, cut to the part read, told row of squares by row.
+TEST(BGRAImage, PutOpaqueChangesWritesAndTellsOnlyTheSquaresThatChanged) {
+    constexpr int width = 40, height = 20, tile = 8;
+    // The part read: (3, 2) to (33, 17), which begins and ends inside squares.
+    constexpr int left = 3, top = 2, partWidth = 30, partHeight = 15;
+    const auto colour = [](int x, int y) { return static_cast<std::uint8_t>(x * 5 + y * 11); };
+    BGRAImage before(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::fill_n(before.row(y) + 4 * x, 3, colour(x, y));
+            before.row(y)[4 * x + 3] = 0xFF;
+        }
+    }
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> changed; // pixels, in the picture
+        bool fourthByteOnly;
+        std::vector<Rect> written;
+    } cases[] = {
+        {"nothing changed", {}, false, {}},
+        {"only the fourth byte", {{5, 3}, {20, 10}}, true, {}},
+        {"one pixel", {{5, 3}}, false, {{3, 2, 5, 6}}},
+        {"neighbouring squares in one run", {{10, 3}, {17, 7}}, false, {{8, 2, 16, 6}}},
+        {"squares apart, rows of squares apart",
+         {{5, 3}, {30, 3}, {32, 16}},
+         false,
+         {{3, 2, 5, 6}, {24, 2, 8, 6}, {32, 16, 1, 1}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> source(static_cast<std::size_t>(partWidth) * partHeight * 4);
+        for (int y = 0; y < partHeight; ++y) {
+            for (int x = 0; x < partWidth; ++x) {
+                std::uint8_t* pixel = source.data() + (static_cast<std::size_t>(y) * partWidth + x) * 4;
+                std::fill_n(pixel, 3, colour(left + x, top + y));
+                pixel[3] = 0; // as a display server hands them
+            }
+        }
+        BGRAImage expected = before;
+        for (const auto& [x, y] : c.changed) {
+            std::uint8_t* pixel =
+                source.data() + (static_cast<std::size_t>(y - top) * partWidth + (x - left)) * 4;
+            (c.fourthByteOnly ? pixel[3] : pixel[1]) ^= 0x5A;
+            expected.row(y)[4 * x + 1] = pixel[1];
+        }
+        BGRAImage picture = before;
+        EXPECT_EQ(picture.putOpaqueChanges(source.data(), left, top, partWidth, partHeight, tile), c.written)
+            << c.name;
+        EXPECT_EQ(picture.pixels, expected.pixels) << c.name;
+    }
+}
+
 } // namespace
 } // namespace ostrel

@@ -47,5 +47,46 @@ TEST(PictureTiles, ChangedShareCountsTheAreaOfTheTilesThatDiffer) {
     EXPECT_DOUBLE_EQ(PictureTiles{}.changedShare(PictureTiles{}), 1) << "no pixels";
 }
 
+BGRAImage withPixels(std::initializer_list<std::pair<int, int>> pixels) {
+    BGRAImage image = picture();
+    for (const auto& [x, y] : pixels) {
+        image.row(y)[x * 4 + 1] ^= 0xFF;
+    }
+    return image;
+}
+
+TEST(PictureTiles, DifferingPartsCutTheGivenPartsToTheRunsOfTilesThatDiffer) {
+    const BGRAImage before = picture();
+    const Rect whole{0, 0, 40, 20};
+    const struct {
+        const char* name;
+        BGRAImage now;
+        std::vector<Rect> parts;
+        std::vector<Rect> expected;
+    } cases[] = {
+        {"the same pixels", picture(0xAB), {whole}, {}},
+        {"one pixel", withPixels({{3, 3}}), {whole}, {{0, 0, 16, 16}}},
+        {"neighbouring tiles make one run", withPixels({{3, 3}, {20, 9}}), {whole}, {{0, 0, 32, 16}}},
+        {"tiles apart make two", withPixels({{3, 3}, {39, 0}}), {whole}, {{0, 0, 16, 16}, {32, 0, 8, 16}}},
+        {"each row of tiles on its own",
+         withPixels({{3, 3}, {3, 19}}),
+         {whole},
+         {{0, 0, 16, 16}, {0, 16, 16, 4}}},
+        {"a change outside the parts is not told", withPixels({{3, 3}}), {{16, 0, 24, 20}}, {}},
+        {"cut to the part's whole pixels", withPixels({{3, 3}}), {{2.5, 1, 10, 5}}, {{2, 1, 11, 5}}},
+        {"cut to the picture", withPixels({{39, 19}}), {{30, 10, 50, 50}}, {{32, 16, 8, 4}}},
+        {"each part on its own",
+         withPixels({{3, 3}}),
+         {{0, 0, 8, 8}, {0, 0, 4, 4}},
+         {{0, 0, 8, 8}, {0, 0, 4, 4}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PictureTiles::differingParts(c.now.view(), before.view(), c.parts), c.expected) << c.name;
+    }
+    const std::vector<Rect> told{{1, 2, 3, 4}};
+    EXPECT_EQ(PictureTiles::differingParts(BGRAImage(40, 21).view(), before.view(), told), told)
+        << "another size";
+}
+
 } // namespace
 } // namespace ostrel

@@ -15,6 +15,7 @@
 #include <QColor>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -61,6 +62,17 @@ QColor pixelAt(const ostrel::BGRAImage& image, int x, int y) {
 bool toldChanged(const DisplaySample& sample, const ostrel::Rect& area) {
     return sample.dirtyRects && std::any_of(sample.dirtyRects->begin(), sample.dirtyRects->end(),
                                             [&](const ostrel::Rect& rect) { return rect.intersects(area); });
+}
+
+// Whether two pictures show the same pixels in `area`.
+bool samePixels(const ostrel::BGRAImage& one, const ostrel::BGRAImage& other, const ostrel::Rect& area) {
+    for (int y = int(area.y); y < int(area.maxY()); ++y) {
+        if (std::memcmp(one.row(y) + 4 * int(area.x), other.row(y) + 4 * int(area.x),
+                        4 * std::size_t(area.width)) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A colour nothing else on the screen shows, and how many pixels of the picture show it, as it is or
@@ -173,6 +185,37 @@ TEST_F(DisplayStreamTest, DeliversWhatAWindowPaintedAndNothingWhileTheScreenIsSt
     ASSERT_TRUE(fixture.swatch(300, 300, 400, 300, "#1020d0"));
     waitUntil([] { return false; }, 0.5);
     EXPECT_EQ(samples.count(), stopped) << "nothing after stop";
+}
+
+TEST_F(DisplayStreamTest, WhatIsDrawnAgainAsItWasIsNotToldAsChanged) {
+    // A canvas paints itself whole for a new word: the server is told of all of it, as a compositor
+    // tells of the box around all it repaints.
+    FixtureApp canvas(launchedAs("org.example.Canvas"));
+    ASSERT_TRUE(canvas.started());
+    ASSERT_TRUE(canvas.canvas(300, 200, 1000, 600, "ANCHOR", "Harbour"));
+    Samples samples;
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    stream->start({1920, 1080, 0.05}, {}, samples.output(), [](const DisplayStreamError&) {});
+    ASSERT_TRUE(waitUntil([&] { return samples.count() >= 1; }));
+    const std::size_t before = samples.count();
+    ASSERT_TRUE(canvas.canvas(300, 200, 1000, 600, "BEACON", "Harbour"));
+    const ostrel::Rect word{700, 400, 200, 200};
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<DisplaySample> all = samples.all();
+        return std::any_of(all.begin() + before, all.end(),
+                           [&](const DisplaySample& sample) { return toldChanged(sample, word); });
+    })) << "the new word is told";
+    // A compositor may still be fading the canvas in or dimming it as it loses the focus: the white
+    // painted again is told only where it shows otherwise than in the picture before.
+    const ostrel::Rect white{350, 300, 150, 150};
+    const std::vector<DisplaySample> all = samples.all();
+    for (std::size_t i = before; i < all.size(); ++i) {
+        if (toldChanged(all[i], white)) {
+            EXPECT_FALSE(samePixels(*all[i].image, *all[i - 1].image, white))
+                << "the canvas's white, painted again, in picture " << i;
+        }
+    }
+    stream->stop();
 }
 
 TEST_F(DisplayStreamTest, AHeldStreamTakesNoPictureAndOnceLetGoShowsAllThatChanged) {
