@@ -1,6 +1,6 @@
 #include "Support/BGRAImage.h"
 
-#include <algorithm>
+#include "Support/TileRuns.h"
 
 namespace ostrel {
 
@@ -44,58 +44,23 @@ bool differsOpaque(const std::uint32_t* __restrict from, const std::uint32_t* __
 
 std::vector<Rect> BGRAImage::putOpaqueChanges(const std::uint8_t* source, int x, int y, int w, int h,
                                               int tileSize) {
-    std::vector<Rect> written;
-    if (w <= 0 || h <= 0) {
-        return written;
-    }
     const auto* pixelsFrom = reinterpret_cast<const std::uint32_t*>(source);
     const auto sourceRow = [&](int line) { return pixelsFrom + static_cast<std::size_t>(line - y) * w; };
     const auto pictureRow = [&](int line) { return reinterpret_cast<std::uint32_t*>(row(line)); };
-    const int firstColumn = x / tileSize;
-    const int endColumn = (x + w - 1) / tileSize + 1;
-    // The squares' parts along a row: from the part's left edge to the next square's, and so on.
-    const auto left = [&](int column) { return std::max(x, column * tileSize); };
-    const auto right = [&](int column) { return std::min(x + w, (column + 1) * tileSize); };
-    std::vector<char> changes(static_cast<std::size_t>(endColumn - firstColumn));
-    for (int top = y; top < y + h;) {
-        const int bottom = std::min(y + h, (top / tileSize + 1) * tileSize);
-        std::fill(changes.begin(), changes.end(), 0);
-        std::size_t changed = 0;
-        for (int line = top; line < bottom && changed < changes.size(); ++line) {
-            // Most lines stand as they were: one pass over each tells it, until one did not.
-            if (changed == 0 &&
-                !differsOpaque(sourceRow(line), pictureRow(line) + x, static_cast<std::size_t>(w))) {
-                continue;
-            }
-            for (int column = firstColumn; column < endColumn; ++column) {
-                char& change = changes[static_cast<std::size_t>(column - firstColumn)];
-                if (!change &&
-                    differsOpaque(sourceRow(line) + (left(column) - x), pictureRow(line) + left(column),
-                                  static_cast<std::size_t>(right(column) - left(column)))) {
-                    change = 1;
-                    ++changed;
-                }
-            }
-        }
-        for (int column = firstColumn; column < endColumn;) {
-            if (!changes[static_cast<std::size_t>(column - firstColumn)]) {
-                ++column;
-                continue;
-            }
-            const int first = column;
-            while (column < endColumn && changes[static_cast<std::size_t>(column - firstColumn)]) {
-                ++column;
-            }
-            const int from = left(first);
-            const int to = right(column - 1);
+    std::vector<Rect> written;
+    forEachChangedTileRun(
+        x, y, x + w, y + h, tileSize,
+        [&](int line, int from, int to) {
+            return differsOpaque(sourceRow(line) + (from - x), pictureRow(line) + from,
+                                 static_cast<std::size_t>(to - from));
+        },
+        [&](int from, int to, int top, int bottom) {
             for (int line = top; line < bottom; ++line) {
                 copyOpaque(sourceRow(line) + (from - x), pictureRow(line) + from,
                            static_cast<std::size_t>(to - from));
             }
             written.push_back({double(from), double(top), double(to - from), double(bottom - top)});
-        }
-        top = bottom;
-    }
+        });
     return written;
 }
 
