@@ -223,7 +223,8 @@ void Recorder::captureFrame(std::uint32_t display, DisplayCapturer& capturer, bo
     // stream takes for the new judgement.
     publishJudgement();
     if (snapshot.filter != streamFilter()) {
-        holdBack(snapshot.dirtyFraction);
+        capturer.carryOverToNextPicture(snapshot.dirtyFraction);
+        states_[display] = state;
         return;
     }
     if (!masks) {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <future>
 
 namespace vesperline::testing {
 namespace {
@@ -899,7 +900,9 @@ TEST_F(RecorderCaptureTest, APromptThatComesBetweenTwoTicksIsInNoKeptPicture) {
 
 // The windows the pictures may show are those the judge named at its last look: a window it did not
 // name (new since, or one the window manager does not list while it is replaced) is blanked by the
-// stream, and a browser window only once its page was judged and allowed.
+// stream, and a browser window only once its page was judged and allowed. A picture blanked by an
+// older judgement is not kept; what changed in it is, with the picture the stream takes for the new
+// one, though the stream tells nothing changed in that.
 TEST_F(RecorderCaptureTest, OnlyTheWindowsTheJudgeLetThroughAreAllowedInThePictures) {
     constexpr std::uint32_t draftWindow = 51;
     constexpr std::uint32_t privateWindow = 52;
@@ -927,11 +930,23 @@ TEST_F(RecorderCaptureTest, OnlyTheWindowsTheJudgeLetThroughAreAllowedInThePictu
     ASSERT_TRUE(tickUntilSaved(1));
     EXPECT_EQ(allowed(), std::set<std::uint32_t>{draftWindow}) << "the private window is not let through";
 
-    // The window manager is replaced: for a while it lists nothing.
+    // The window manager is replaced: for a while it lists nothing. The stream takes its picture for
+    // the new judgement once the tick that made it looked at the one taken before.
     windowServer.windows = {};
-    tickWith(picture({{1, 0}}), 3, 0.5);
-    EXPECT_EQ(allowed(), std::set<std::uint32_t>{}) << "what no list names is blanked where it shows";
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    capture.setOnContent([released] { released.wait(); });
+    clock.advance(3);
+    deliver(picture({{1, 0}}), 0.5);
+    recorder->settle();
+    ASSERT_TRUE(timers.fire(currentTickInterval()));
+    drain();
     EXPECT_EQ(saved.size(), 1u) << "the picture taken before that was judged is not kept";
+    capture.setOnContent({});
+    release.set_value();
+    recorder->settle();
+    EXPECT_EQ(allowed(), std::set<std::uint32_t>{}) << "what no list names is blanked where it shows";
+    EXPECT_TRUE(tickUntilSaved(2)) << "the picture taken for the new judgement is kept";
 }
 
 TEST_F(RecorderCaptureTest, AnOCRPreferredApplicationIsReadFromThePicture) {
