@@ -118,7 +118,8 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     // since the last kept picture goes on adding up. It marks no change: only a new picture does.
     void carryOverChange(double dirtyFraction);
     // The same for a picture blanked by a filter older than the one set last, which was not looked at:
-    // the next picture, taken for the new filter, marks the change even where it tells nothing changed.
+    // the next picture, taken for the new filter, marks the change even where it tells nothing changed
+    // (one that came since the take marks it at once).
     void carryOverToNextPicture(double dirtyFraction);
     // A look found a picture that repeats the last kept one; `tiles` are where it differs from it or
     // was drawn again meanwhile (less than the share a repeat may differ in): until `until` (uptime),
@@ -191,6 +192,8 @@ class DisplayCapturer final : public std::enable_shared_from_this<DisplayCapture
     // The next picture marks the change carried over; see `carryOverToNextPicture`.
     bool nextPictureChanges_ = false;
     std::uint64_t pictures_ = 0;
+    // `pictures_` at the last take.
+    std::uint64_t picturesAtTake_ = 0;
     std::uint64_t windowChanges_ = 0;
     // The windows' version of the newest picture; none where the stream did not say.
     std::optional<std::uint64_t> latestWindowsVersion_;

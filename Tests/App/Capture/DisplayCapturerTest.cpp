@@ -169,6 +169,26 @@ TEST_F(DisplayCapturerTest, AChangeOnlyWhereALookFoundARepeatCountsAgainOnceItsT
     EXPECT_DOUBLE_EQ(counted({{4, 4, 20, 8}}), 160 / area) << "a take ends it";
 }
 
+// A picture blanked by an older filter is not looked at: its change waits for the new filter's picture,
+// which tells nothing changed where the blanks stand as they were.
+TEST_F(DisplayCapturerTest, AChangeCarriedOverToTheNextPictureIsMarkedByIt) {
+    deliver(withDirt(0.1));
+    capturer->latestFrame();
+    capturer->carryOverToNextPicture(0.1);
+    EXPECT_FALSE(capturer->changeState().changed) << "no new picture yet";
+    deliver(picture(std::vector<Rect>{}));
+    EXPECT_TRUE(capturer->changeState().changed);
+    EXPECT_DOUBLE_EQ(capturer->changeState().dirtyAccumulated, 0.1);
+
+    capturer->latestFrame();
+    deliver(picture(std::vector<Rect>{}));
+    capturer->carryOverToNextPicture(0.1);
+    EXPECT_TRUE(capturer->changeState().changed) << "the new picture came before the change was carried";
+    capturer->latestFrame();
+    deliver(picture(std::vector<Rect>{}));
+    EXPECT_FALSE(capturer->changeState().changed) << "a picture after a take marks nothing carried before it";
+}
+
 TEST_F(DisplayCapturerTest, KeepsTheWindowListsOfTheLastTwoPictures) {
     browserAt(0);
     deliver(withDirt(0.1));
