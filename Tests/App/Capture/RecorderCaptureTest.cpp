@@ -939,7 +939,7 @@ TEST_F(RecorderCaptureTest, OnlyTheWindowsTheJudgeLetThroughAreAllowedInThePictu
     clock.advance(3);
     deliver(picture({{1, 0}}), 0.5);
     recorder->settle();
-    ASSERT_TRUE(timers.fire(currentTickInterval()));
+    EXPECT_TRUE(timers.fire(currentTickInterval())); // goes on to let the stream's work go
     drain();
     EXPECT_EQ(saved.size(), 1u) << "the picture taken before that was judged is not kept";
     capture.setOnContent({});
