@@ -142,10 +142,10 @@ bool compositing() {
     return compositingManager().has_value();
 }
 
-Compositor::Compositor(bool wanted) : wanted_(wanted) {
+Compositor::Compositor(bool wanted, const QString& program, const QStringList& arguments) : wanted_(wanted) {
     if (wanted && !compositing()) {
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start("xcompmgr", {});
+        process_.start(program, arguments);
         if (process_.waitForStarted(10000)) {
             waitUntil([] { return compositing(); }, 20);
         }

@@ -82,11 +82,12 @@ std::optional<std::string> compositingManager();
 bool compositing();
 
 // The session's screen with or without a compositing manager, for one test: when one is wanted and
-// none runs, xcompmgr is started, and waited for, until the object goes. A session that composites
-// of its own (scripts/desktop-session --compositor) cannot be had without; `ready` tells.
+// none runs, `program` is started with `arguments`, and waited for, until the object goes. A session
+// that composites of its own (scripts/desktop-session --compositor) cannot be had without; `ready`
+// tells.
 class Compositor {
   public:
-    explicit Compositor(bool wanted);
+    explicit Compositor(bool wanted, const QString& program = "xcompmgr", const QStringList& arguments = {});
     ~Compositor();
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;

@@ -115,6 +115,30 @@ class DisplayStreamTest : public ::testing::Test {
         });
     }
 
+    // A picture of the whole screen as it stands, from a stream of its own; none when none came.
+    std::shared_ptr<const ostrel::BGRAImage> grabbedWhole() {
+        Samples whole;
+        std::unique_ptr<DisplayStream> watcher = capture->makeStream(display.id);
+        watcher->start({1920, 1080, 0.05}, {}, whole.output(), [](const DisplayStreamError&) {});
+        const bool grabbed = waitUntil([&] { return whole.count() >= 1; });
+        watcher->stop();
+        return grabbed ? whole.all().front().image : nullptr;
+    }
+
+    // Waits until the newest picture `newest` gives (under `mutex`) and a whole grab agree, once the
+    // screen settles (two whole grabs agree): a compositor may still be fading what changed.
+    template <typename Newest> bool waitUntilWhole(std::mutex& mutex, Newest newest) {
+        std::shared_ptr<const ostrel::BGRAImage> earlier = grabbedWhole();
+        return waitUntil([&] {
+            const std::shared_ptr<const ostrel::BGRAImage> grabbed = grabbedWhole();
+            const bool still = grabbed && earlier && grabbed->pixels == earlier->pixels;
+            earlier = grabbed;
+            std::lock_guard lock(mutex);
+            const std::shared_ptr<const ostrel::BGRAImage> picture = newest();
+            return still && picture && picture->pixels == grabbed->pixels;
+        });
+    }
+
     // The frame (with decorations) of the fixture's window with this title.
     std::optional<ostrel::Rect> frameOf(std::int32_t pid, const std::string& title) {
         for (const WindowServerWindow& window : X11WindowServer(x11).onScreenWindows()) {
@@ -519,21 +543,54 @@ TEST_F(DisplayStreamTest, APicturePutTogetherFromTheOnesBeforeShowsTheScreenAsAW
             << "a picture after " << word.toStdString();
     }
 
-    // The first picture of a stream is grabbed whole. A compositor may still be fading what changed:
-    // once the screen settles, a whole grab and the newest picture agree.
-    const auto grabbedWhole = [&]() -> std::shared_ptr<const ostrel::BGRAImage> {
-        Samples whole;
-        std::unique_ptr<DisplayStream> watcher = capture->makeStream(display.id);
-        watcher->start({1920, 1080, 0.05}, {}, whole.output(), [](const DisplayStreamError&) {});
-        const bool grabbed = waitUntil([&] { return whole.count() >= 1; });
-        watcher->stop();
-        return grabbed ? whole.all().front().image : nullptr;
-    };
-    EXPECT_TRUE(waitUntil([&] {
-        const std::shared_ptr<const ostrel::BGRAImage> grabbed = grabbedWhole();
+    // The first picture of a stream is grabbed whole.
+    EXPECT_TRUE(waitUntilWhole(mutex, [&] { return newest; }))
+        << "the newest picture is the screen as it stands";
+    stream->stop();
+}
+
+TEST_F(DisplayStreamTest, UnderACompositorThatFadesWindowsThePicturesFollowTheFadeToItsEnd) {
+    // Fading a window in or out in small steps, one every hundredth of a second, for more than a second and
+    // a half (longer than its effects are waited for), unless the session composites of its own.
+    desktoptest::Compositor fading(
+        true, "picom",
+        {"--config", "/dev/null", "--backend", "xrender", "-f", "-D", "10", "-I", "0.006", "-O", "0.006"});
+    ASSERT_TRUE(fading.ready());
+    // A clock at the top of the terminal and its caret at the bottom: the compositor draws the window
+    // again from the one to the other each second, though only the two changed.
+    desktoptest::InstalledProgram clock("xterm", QStringList{"-geometry", "60x20+100+100", "-title", "Clock",
+                                                             "-e", "watch", "-n", "1", "date"});
+    ASSERT_TRUE(clock.started());
+    ASSERT_TRUE(waitUntil([&] { return frameOf(clock.pid(), "Clock").has_value(); }));
+    std::mutex mutex;
+    std::shared_ptr<const ostrel::BGRAImage> newest;
+    std::size_t pictures = 0;
+    const auto received = [&] {
         std::lock_guard lock(mutex);
-        return grabbed && newest && newest->pixels == grabbed->pixels;
-    })) << "the newest picture is the screen as it stands";
+        return pictures;
+    };
+    std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
+    stream->start(
+        {1920, 1080, 0.05}, {},
+        [&](const DisplaySample& sample) {
+            std::lock_guard lock(mutex);
+            newest = sample.image;
+            ++pictures;
+        },
+        [](const DisplayStreamError&) {});
+    const std::size_t first = received();
+    ASSERT_TRUE(waitUntil([&] { return received() >= first + 3; })) << "the clock ticked";
+    const auto newestPicture = [&] { return newest; };
+    EXPECT_TRUE(waitUntilWhole(mutex, newestPicture)) << "the ticking clock as it stands";
+
+    // The compositor fades a new window in, and out once it closes, with no window drawing.
+    {
+        FixtureApp visitor;
+        ASSERT_TRUE(visitor.started());
+        ASSERT_TRUE(visitor.swatch(900, 200, 600, 500, "#000000"));
+        EXPECT_TRUE(waitUntilWhole(mutex, newestPicture)) << "the window as it stands faded in";
+    }
+    EXPECT_TRUE(waitUntilWhole(mutex, newestPicture)) << "the window gone once faded out";
     stream->stop();
 }
 
