@@ -53,6 +53,32 @@ class Samples {
     std::vector<DisplaySample> samples_;
 };
 
+// The newest picture a stream delivered and how many it delivered, read by the test thread while the
+// stream's thread delivers.
+class Newest {
+  public:
+    DisplayStream::Output output() {
+        return [this](const DisplaySample& sample) {
+            std::lock_guard lock(mutex_);
+            picture_ = sample.image;
+            ++count_;
+        };
+    }
+    std::size_t count() const {
+        std::lock_guard lock(mutex_);
+        return count_;
+    }
+    std::shared_ptr<const ostrel::BGRAImage> picture() const {
+        std::lock_guard lock(mutex_);
+        return picture_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const ostrel::BGRAImage> picture_;
+    std::size_t count_ = 0;
+};
+
 QColor pixelAt(const ostrel::BGRAImage& image, int x, int y) {
     const std::uint8_t* pixel = image.row(y) + 4 * x;
     return QColor(pixel[2], pixel[1], pixel[0], pixel[3]);
@@ -125,16 +151,15 @@ class DisplayStreamTest : public ::testing::Test {
         return grabbed ? whole.all().front().image : nullptr;
     }
 
-    // Waits until the newest picture `newest` gives (under `mutex`) and a whole grab agree, once the
-    // screen settles (two whole grabs agree): a compositor may still be fading what changed.
-    template <typename Newest> bool waitUntilWhole(std::mutex& mutex, Newest newest) {
+    // Waits until the newest picture and a whole grab agree, once the screen settles (two whole grabs
+    // agree): a compositor may still be fading what changed.
+    bool waitUntilWhole(const Newest& newest) {
         std::shared_ptr<const ostrel::BGRAImage> earlier = grabbedWhole();
         return waitUntil([&] {
             const std::shared_ptr<const ostrel::BGRAImage> grabbed = grabbedWhole();
             const bool still = grabbed && earlier && grabbed->pixels == earlier->pixels;
             earlier = grabbed;
-            std::lock_guard lock(mutex);
-            const std::shared_ptr<const ostrel::BGRAImage> picture = newest();
+            const std::shared_ptr<const ostrel::BGRAImage> picture = newest.picture();
             return still && picture && picture->pixels == grabbed->pixels;
         });
     }
@@ -516,36 +541,22 @@ TEST_F(DisplayStreamTest, APicturePutTogetherFromTheOnesBeforeShowsTheScreenAsAW
     ASSERT_TRUE(left.started() && right.started());
     ASSERT_TRUE(left.canvas(100, 600, 300, 200, "LEFT", "Left"));
     ASSERT_TRUE(right.canvas(1300, 100, 300, 200, "RIGHT", "Right"));
-    std::mutex mutex;
-    std::shared_ptr<const ostrel::BGRAImage> newest;
-    std::size_t pictures = 0;
-    const auto received = [&] {
-        std::lock_guard lock(mutex);
-        return pictures;
-    };
+    Newest newest;
     std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
-    stream->start(
-        {1920, 1080, 0.05}, {},
-        [&](const DisplaySample& sample) {
-            std::lock_guard lock(mutex);
-            newest = sample.image;
-            ++pictures;
-        },
-        [](const DisplayStreamError&) {});
-    ASSERT_TRUE(waitUntil([&] { return received() >= 1; }));
+    stream->start({1920, 1080, 0.05}, {}, newest.output(), [](const DisplayStreamError&) {});
+    ASSERT_TRUE(waitUntil([&] { return newest.count() >= 1; }));
     int turn = 0;
     for (const QString word : {"ANCHOR", "BEACON", "CAPSTAN", "DAVIT", "EMBER", "FATHOM"}) {
-        const std::size_t before = received();
+        const std::size_t before = newest.count();
         FixtureApp& canvas = turn++ % 2 == 0 ? left : right;
         ASSERT_TRUE(turn % 2 == 1 ? canvas.canvas(100, 600, 300, 200, word, "Left")
                                   : canvas.canvas(1300, 100, 300, 200, word, "Right"));
-        ASSERT_TRUE(waitUntil([&] { return received() > before; }))
+        ASSERT_TRUE(waitUntil([&] { return newest.count() > before; }))
             << "a picture after " << word.toStdString();
     }
 
     // The first picture of a stream is grabbed whole.
-    EXPECT_TRUE(waitUntilWhole(mutex, [&] { return newest; }))
-        << "the newest picture is the screen as it stands";
+    EXPECT_TRUE(waitUntilWhole(newest)) << "the newest picture is the screen as it stands";
     stream->stop();
 }
 
@@ -562,35 +573,21 @@ TEST_F(DisplayStreamTest, UnderACompositorThatFadesWindowsThePicturesFollowTheFa
                                                              "-e", "watch", "-n", "1", "date"});
     ASSERT_TRUE(clock.started());
     ASSERT_TRUE(waitUntil([&] { return frameOf(clock.pid(), "Clock").has_value(); }));
-    std::mutex mutex;
-    std::shared_ptr<const ostrel::BGRAImage> newest;
-    std::size_t pictures = 0;
-    const auto received = [&] {
-        std::lock_guard lock(mutex);
-        return pictures;
-    };
+    Newest newest;
     std::unique_ptr<DisplayStream> stream = capture->makeStream(display.id);
-    stream->start(
-        {1920, 1080, 0.05}, {},
-        [&](const DisplaySample& sample) {
-            std::lock_guard lock(mutex);
-            newest = sample.image;
-            ++pictures;
-        },
-        [](const DisplayStreamError&) {});
-    const std::size_t first = received();
-    ASSERT_TRUE(waitUntil([&] { return received() >= first + 3; })) << "the clock ticked";
-    const auto newestPicture = [&] { return newest; };
-    EXPECT_TRUE(waitUntilWhole(mutex, newestPicture)) << "the ticking clock as it stands";
+    stream->start({1920, 1080, 0.05}, {}, newest.output(), [](const DisplayStreamError&) {});
+    const std::size_t first = newest.count();
+    ASSERT_TRUE(waitUntil([&] { return newest.count() >= first + 3; })) << "the clock ticked";
+    EXPECT_TRUE(waitUntilWhole(newest)) << "the ticking clock as it stands";
 
     // The compositor fades a new window in, and out once it closes, with no window drawing.
     {
         FixtureApp visitor;
         ASSERT_TRUE(visitor.started());
         ASSERT_TRUE(visitor.swatch(900, 200, 600, 500, "#000000"));
-        EXPECT_TRUE(waitUntilWhole(mutex, newestPicture)) << "the window as it stands faded in";
+        EXPECT_TRUE(waitUntilWhole(newest)) << "the window as it stands faded in";
     }
-    EXPECT_TRUE(waitUntilWhole(mutex, newestPicture)) << "the window gone once faded out";
+    EXPECT_TRUE(waitUntilWhole(newest)) << "the window gone once faded out";
     stream->stop();
 }
 
