@@ -23,7 +23,6 @@ void X11WindowsDamage::watch(const std::vector<X11StackedWindow>& stack) {
         }
         Watched watched;
         watched.damage = xcb_generate_id(connection);
-        watched.origin = QPoint(static_cast<int>(window.frame.x), static_cast<int>(window.frame.y));
         // One report once the window drew after its damage was emptied, however much it draws then.
         // A window gone meanwhile answers with an error, which is passed over.
         xcb_damage_create(connection, watched.damage, window.window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
